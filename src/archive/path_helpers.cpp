@@ -5,6 +5,7 @@
 
 #include "archive/archive_errors.h"
 #include "platform/file_system.h"
+#include "platform/wildcard.h"
 
 namespace tavzip {
 
@@ -170,27 +171,7 @@ void FindMatchingFilesMulti(const std::string& masks, int32_t attributes, std::v
 bool WildcardMatch(const std::string& name, const std::string& pattern) {
     if (name.empty()) return pattern.empty();
     if (pattern == "*" || pattern == "*.*") return true;
-    // Classic two-pointer match: on a mismatch after a "*", let that star
-    // swallow one more character and retry. Only the last star ever needs to
-    // be revisited, so the cost is at most length(name) x length(pattern).
-    size_t n = 0, p = 0;
-    size_t starAt = std::string::npos, resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (starAt != std::string::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    return GlobMatch(name, pattern);
 }
 
 bool DriveIsRemovable(const std::string& path) {

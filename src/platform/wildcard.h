@@ -1,0 +1,21 @@
+// Wildcard matching shared by the directory search and the archive's masks.
+#pragma once
+
+#include <string>
+
+namespace tavzip {
+
+// "*" matches any run of characters (none included), "?" exactly one, every
+// other character itself; the whole name must be consumed. Case-sensitive:
+// callers upper-case both sides for Windows-style matching.
+//
+// Two pointers and the position of the last "*": on a mismatch that star
+// swallows one more character and matching resumes after it. Earlier stars
+// never need revisiting, so the cost is at most length(name) x length(pattern)
+// whatever the number of stars.
+bool GlobMatch(const std::string& name, const std::string& pattern);
+
+// s with a "\" appended unless it already ends in one or is empty.
+std::string WithBackslash(const std::string& s);
+
+}  // namespace tavzip

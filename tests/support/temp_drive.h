@@ -1,0 +1,57 @@
+// Test fixtures for the host layer: a temporary host folder mapped to a drive
+// letter through TAVZIP_DRIVES, and small file helpers on host paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavzip::testing {
+
+// Creates a fresh temporary host folder and maps it as drive `letter` (plus
+// C: for "/") for the lifetime of the object; the old TAVZIP_DRIVES value and
+// the current folder are restored and the folder removed afterwards.
+// `extra` entries ("E=removable:/some/where") are appended to the table.
+class TTempDrive {
+public:
+    explicit TTempDrive(char letter = 'T', const std::string& type = "fixed", const std::string& extra = "");
+    ~TTempDrive();
+    TTempDrive(const TTempDrive&) = delete;
+    TTempDrive& operator=(const TTempDrive&) = delete;
+
+    // Host folder of the drive's root.
+    const std::string& HostRoot() const { return hostRoot_; }
+    // Drive root, e.g. "T:\".
+    std::string Root() const { return std::string(1, letter_) + ":\\"; }
+    // Drive path of a relative name ("Backup\\CAT.DBF" -> "T:\Backup\CAT.DBF").
+    std::string Path(const std::string& relative) const { return Root() + relative; }
+    // Host path of a relative name written with "/" or "\".
+    std::string HostPath(const std::string& relative) const;
+
+    // Writes bytes to a host file below the root, creating folders on the way.
+    void WriteFile(const std::string& relative, const std::string& bytes) const;
+    std::string ReadFile(const std::string& relative) const;
+    void MakeFolder(const std::string& relative) const;
+
+private:
+    char letter_;
+    std::string hostRoot_;
+    std::string savedDrives_;
+    bool hadDrives_ = false;
+    std::string savedCurrentDir_;
+};
+
+// A new empty temporary host folder (removed by the caller or left for the OS).
+std::string MakeHostTempFolder(const std::string& tag);
+// Removes a host folder and everything below it.
+void RemoveHostTree(const std::string& hostPath);
+// Reads and writes whole host files.
+std::string ReadHostFile(const std::string& hostPath);
+void WriteHostFile(const std::string& hostPath, const std::string& bytes);
+
+// Runs a command line through /bin/sh and returns its exit status; its
+// standard output and error (merged) go to *output when given.
+int RunCommand(const std::string& commandLine, std::string* output = nullptr);
+// Quotes a string for /bin/sh.
+std::string ShellQuote(const std::string& s);
+
+}  // namespace tavzip::testing
