@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts the program.
+#   ./run.sh          the window program
+#   ./run.sh --demo   the same on a sample installation with a local mail sink
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install_deps.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j"$(nproc)"
+
+if [ "${1:-}" = "--demo" ]; then
+  exec demo/run_demo.sh build/release
+fi
+if [ -x build/release/src/gui/tavzip ]; then
+  exec build/release/src/gui/tavzip
+fi
+echo "Built. The window program is not there yet; build/release/src/cli/tavzip-cli --help lists the commands."
