@@ -1,0 +1,216 @@
+#include "platform/file_system.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/file_stream.h"
+#include "platform/platform_error.h"
+#include "support/temp_drive.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TTempDrive;
+
+std::vector<std::string> NamesOf(const std::vector<TSearchRec>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.Name);
+    return names;
+}
+
+TEST(FileAttributes, FollowTheHostsModeBitsAndNames) {
+    TTempDrive drive;
+    drive.WriteFile("plain.txt", "a");
+    drive.WriteFile("locked.txt", "b");
+    drive.WriteFile(".hidden", "c");
+    drive.MakeFolder("Folder");
+    chmod(drive.HostPath("locked.txt").c_str(), 0444);
+    const struct {
+        const char* path;
+        int32_t attr;
+    } cases[] = {
+        {"T:\\plain.txt", faArchive},
+        {"T:\\locked.txt", faArchive | faReadOnly},
+        {"T:\\.hidden", faArchive | faHidden},
+        {"T:\\Folder", faDirectory},
+        {"T:\\missing.txt", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileGetAttr(c.path), c.attr) << c.path;
+    EXPECT_TRUE(FileExists("T:\\PLAIN.TXT"));
+    EXPECT_FALSE(FileExists("T:\\Folder"));
+    EXPECT_TRUE(DirectoryExists("T:\\folder"));
+    EXPECT_FALSE(DirectoryExists("T:\\plain.txt"));
+}
+
+TEST(FileAttributes, FileAgeIsTheLocalDosTimeOfTheLastWrite) {
+    TTempDrive drive;
+    drive.WriteFile("dated.txt", "x");
+    std::tm tm{};
+    tm.tm_year = 2024 - 1900;
+    tm.tm_mon = 2;  // March
+    tm.tm_mday = 7;
+    tm.tm_hour = 13;
+    tm.tm_min = 45;
+    tm.tm_sec = 31;
+    tm.tm_isdst = -1;
+    const std::time_t when = std::mktime(&tm);
+    const utimbuf times{when, when};
+    ASSERT_EQ(utime(drive.HostPath("dated.txt").c_str(), &times), 0);
+    const uint32_t expectedDate = ((2024 - 1980) << 9) | (3 << 5) | 7;
+    const uint32_t expectedTime = (13 << 11) | (45 << 5) | (31 / 2);
+    EXPECT_EQ(static_cast<uint32_t>(FileAge("T:\\dated.txt")), (expectedDate << 16) | expectedTime);
+    EXPECT_EQ(FileAge("T:\\nothing.txt"), -1);
+}
+
+TEST(DirectorySearch, AttributeMaskDecidesWhichSpecialEntriesAppear) {
+    TTempDrive drive;
+    drive.WriteFile("data/CAT.DBF", "1");
+    drive.WriteFile("data/coauth.dbf", "2");
+    drive.WriteFile("data/.secret.dbf", "3");
+    drive.WriteFile("data/notes.txt", "4");
+    drive.MakeFolder("data/Sub.dbf");
+    EXPECT_EQ(NamesOf(FindFiles("T:\\data\\*.DBF", 0)), (std::vector<std::string>{"CAT.DBF", "coauth.dbf"}));
+    EXPECT_EQ(NamesOf(FindFiles("T:\\data\\*.dbf", faHidden)),
+              (std::vector<std::string>{".secret.dbf", "CAT.DBF", "coauth.dbf"}));
+    EXPECT_EQ(NamesOf(FindFiles("T:\\data\\*.dbf", faDirectory)),
+              (std::vector<std::string>{"CAT.DBF", "Sub.dbf", "coauth.dbf"}));
+    EXPECT_EQ(NamesOf(FindFiles("T:\\data\\*.*", faDirectory)),
+              (std::vector<std::string>{".", "..", "CAT.DBF", "Sub.dbf", "coauth.dbf", "notes.txt"}));
+    EXPECT_EQ(NamesOf(FindFiles("T:\\data\\c?t.*", 0)), (std::vector<std::string>{"CAT.DBF"}));
+    EXPECT_TRUE(FindFiles("T:\\nowhere\\*.*", faAnyFile).empty());
+    // A drive root lists neither "." nor "..".
+    EXPECT_EQ(NamesOf(FindFiles("T:\\*.*", faDirectory)), (std::vector<std::string>{"data"}));
+}
+
+TEST(SearchPatterns, ManyStarsStayCheap) {
+    const std::string name(4000, 'A');
+    const std::string pattern = std::string(2000, '*') + "B";
+    EXPECT_FALSE(SearchPatternMatches(name, pattern));
+    EXPECT_TRUE(SearchPatternMatches("cat.dbf", "*A*.D*F"));
+}
+
+TEST(FileOperations, CopyDeleteAndRename) {
+    TTempDrive drive;
+    drive.WriteFile("a.zip", "first");
+    drive.WriteFile("b.zip", "second");
+    EXPECT_FALSE(CopyFile("T:\\a.zip", "T:\\b.zip", true));
+    EXPECT_EQ(drive.ReadFile("b.zip"), "second");
+    EXPECT_TRUE(CopyFile("T:\\a.zip", "T:\\b.zip", false));
+    EXPECT_EQ(drive.ReadFile("b.zip"), "first");
+    EXPECT_EQ(FileAge("T:\\a.zip"), FileAge("T:\\b.zip"));
+    EXPECT_FALSE(CopyFile("T:\\a.zip", "T:\\a.zip", false)) << "copying a file onto itself must not truncate it";
+    EXPECT_EQ(drive.ReadFile("a.zip"), "first");
+    EXPECT_FALSE(CopyFile("T:\\missing.zip", "T:\\c.zip", false));
+    EXPECT_FALSE(CopyFile("T:\\a.zip", "T:\\no\\such\\folder\\c.zip", false));
+    EXPECT_TRUE(DeleteFile("T:\\A.ZIP"));
+    EXPECT_FALSE(FileExists("T:\\a.zip"));
+    EXPECT_FALSE(DeleteFile("T:\\a.zip"));
+    EXPECT_TRUE(RenameFile("T:\\b.zip", "T:\\c.zip"));
+    EXPECT_TRUE(FileExists("T:\\c.zip"));
+}
+
+TEST(Paths, ExpandFileNameFoldsAgainstTheCurrentFolder) {
+    TTempDrive drive;
+    drive.MakeFolder("work");
+    ASSERT_TRUE(SetCurrentDir("T:\\work"));
+    EXPECT_EQ(GetCurrentDir(), "T:\\work");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"file.txt", "T:\\work\\file.txt"},   {"..\\x\\.\\y", "T:\\x\\y"},
+        {"\\root.txt", "T:\\root.txt"},        {"C:\\a\\..\\b", "C:\\b"},
+        {"t:sub/f", "T:\\work\\sub\\f"},       {"D:rel", "D:\\rel"},
+        {"T:\\dir\\", "T:\\dir\\"},            {"\\\\server\\share\\f", "\\\\server\\share\\f"},
+        {"..\\..\\..", "T:\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;
+    EXPECT_EQ(HostPathOf("file.txt"), drive.HostPath("work/file.txt"));
+    EXPECT_EQ(DrivePathOf(drive.HostPath("work/f.txt")), "T:\\work\\f.txt");
+}
+
+TEST(Drives, TypesAndFreeSpaceComeFromTheTable) {
+    const std::string usb = testing::MakeHostTempFolder("usb");
+    {
+        TTempDrive drive('T', "fixed", "E=removable:" + usb + ";N=network:" + usb);
+        EXPECT_EQ(GetDriveType("T:\\"), TDriveType::Fixed);
+        EXPECT_EQ(GetDriveType("E:\\anything\\below"), TDriveType::Removable);
+        EXPECT_EQ(GetDriveType("N:\\"), TDriveType::Remote);
+        EXPECT_EQ(GetDriveType("Q:\\"), TDriveType::NoRootDir);
+        TDiskFreeSpace space;
+        ASSERT_TRUE(GetDiskFreeSpace("T:\\", space));
+        EXPECT_GT(space.BytesPerSector, 0u);
+        uint64_t available = 0, total = 0, free = 0;
+        ASSERT_TRUE(GetDiskFreeSpaceEx("E:\\", available, total, free));
+        EXPECT_GE(total, available);
+        EXPECT_FALSE(GetDiskFreeSpaceEx("Q:\\", available, total, free));
+    }
+    testing::RemoveHostTree(usb);
+}
+
+TEST(TempNames, UniqueNamesAreCreatedAndNamesForANumberAreOnlyFormed) {
+    TTempDrive drive;
+    const std::string first = GetTempFileName("T:\\", "VMS", 0);
+    const std::string second = GetTempFileName("T:\\", "VMSX", 0);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.rfind("T:\\VMS", 0), 0u) << first;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_TRUE(FileExists(second));
+    EXPECT_EQ(GetTempFileName("T:\\", "VMS", 1), "T:\\VMS1.TMP");
+    EXPECT_FALSE(FileExists("T:\\VMS1.TMP"));
+    EXPECT_TRUE(GetTempFileName("Q:\\", "VMS", 0).empty());
+}
+
+TEST(FileStreams, OpenModesAndErrors) {
+    TTempDrive drive;
+    {
+        TFileStream out("T:\\data.bin", fmCreate);
+        out.WriteBuffer("hello world", 11);
+        EXPECT_EQ(out.Size(), 11);
+        out.SetSize(5);
+        EXPECT_EQ(out.Position(), 5);
+    }
+    EXPECT_EQ(drive.ReadFile("data.bin"), "hello");
+    {
+        TFileStream io("T:\\DATA.BIN", fmOpenReadWrite | fmShareDenyWrite);
+        EXPECT_EQ(io.ShareMode(), fmShareDenyWrite);
+        io.Seek(-2, soFromEnd);
+        char two[2];
+        io.ReadBuffer(two, 2);
+        EXPECT_EQ(std::string(two, 2), "lo");
+        char more[4];
+        EXPECT_EQ(io.Read(more, 4), 0);
+        EXPECT_THROW(io.ReadBuffer(more, 1), EReadError);
+    }
+    try {
+        TFileStream missing("T:\\missing.bin", fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file \"T:\\missing.bin\". The system cannot find the file specified.");
+        EXPECT_EQ(e.Code(), 2);
+    }
+    EXPECT_THROW(TFileStream("T:\\no\\folder\\x.bin", fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream("Q:\\x.bin", fmOpenRead), EFOpenError);
+}
+
+TEST(Clock, DosDateAndTimePacking) {
+    TLocalDateTime t;
+    t.year = 2026;
+    t.month = 12;
+    t.day = 15;
+    t.hour = 23;
+    t.minute = 59;
+    t.second = 59;
+    EXPECT_EQ(DosDateOf(t), ((2026 - 1980) << 9) | (12 << 5) | 15);
+    EXPECT_EQ(DosTimeOf(t), (23 << 11) | (59 << 5) | 29);
+    EXPECT_EQ(static_cast<uint32_t>(DosDateTimeOf(t)), (static_cast<uint32_t>(DosDateOf(t)) << 16) | DosTimeOf(t));
+}
+
+}  // namespace
+}  // namespace tavzip
