@@ -1,0 +1,34 @@
+// ArchiveList: the sorted list of archive paths found next to the program.
+//
+// Entries are kept in ascending order under a case-insensitive comparison
+// of the whole string; adding a string already present (in any letter case)
+// does nothing. All entries share one folder, so the order is that of the
+// file names, and the last entry is the newest archive: the names end in
+// the creation date and time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavzip {
+
+class TArchiveList {
+public:
+    // Inserts path in order; false when an equal entry is already there.
+    bool Add(const std::string& path);
+    void Clear() { items_.clear(); }
+    bool Empty() const { return items_.empty(); }
+    size_t Count() const { return items_.size(); }
+    const std::string& operator[](size_t index) const { return items_.at(index); }
+    // The newest archive; the list must not be empty.
+    const std::string& Last() const { return items_.at(items_.size() - 1); }
+    const std::vector<std::string>& Items() const { return items_; }
+
+    // The comparison the list sorts by: <0, 0, >0.
+    static int Compare(const std::string& a, const std::string& b);
+
+private:
+    std::vector<std::string> items_;
+};
+
+}  // namespace tavzip

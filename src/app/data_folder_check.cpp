@@ -1,0 +1,123 @@
+// The data folder check: is the folder in the data field a library
+// installation with a backup? It loads the mail settings from PELEDIT.INI,
+// reads the school's title and the backup stamp from Backup\$Details.txt and
+// shows the backup time and the version of PelUtil.exe.
+//
+// The cursor and status bar are restored by a scope guard, so they come back
+// on every way out, including an error from the version reader, which is
+// handed to the view's default error display after the guard has run.
+
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/path_rules.h"
+#include "platform/date_picture.h"
+#include "platform/file_stream.h"
+#include "platform/file_system.h"
+#include "platform/ini_file.h"
+#include "platform/text_line_reader.h"
+
+namespace tavzip {
+
+namespace {
+
+// The label text for a backup stamp "yyyymmdd?time": date text, " at ",
+// time text. An unreadable date shows as seventeen blanks.
+std::string BackupText(const std::string& stamp, const TCalendarDate& startDate) {
+    const std::optional<TCalendarDate> date = ParseDatePicture("yyyymmdd", stamp.substr(0, 8), 1950, startDate);
+    const std::string dateText = FormatDatePicture("DD nnnnnnnnn yyyy", date, true);
+    const std::string timeText = stamp.size() >= 10 ? stamp.substr(9) : std::string();
+    return dateText + " at " + timeText;
+}
+
+}  // namespace
+
+TCommandResult TfrmMain::CheckDataFolder() {
+    DetailsTitle.clear();
+    SetText(TControl::lblBU, "");
+    SetText(TControl::lblVers, "");
+    ScisId = Text(TControl::edtID);
+    const std::string folder = TrimText(Text(TControl::edtData));
+    if (folder.empty()) return TCommandResult::crFailed;
+
+    DataFolder = EnsureBackslash(folder);
+    BackupFolder = DataFolder + "Backup\\";
+
+    std::string unhandledError;
+    TCommandResult result = TCommandResult::crFailed;
+    {
+        SetCursor(TCursorShape::crHourGlass);
+        SetStatusText(texts::Checking);
+        View().RepaintStatusBar();
+        struct TRestore {
+            TfrmMain& form;
+            ~TRestore() {
+                form.SetCursor(TCursorShape::crDefault);
+                form.SetStatusText("");
+                form.View().RepaintStatusBar();
+            }
+        } restore{*this};
+
+        try {
+            for (size_t i = 0; i < DataFileNames.size(); ++i) {
+                const std::string& where = i == 0 ? BackupFolder : DataFolder;
+                if (!FileExists(where + DataFileNames[i])) {
+                    View().Beep();
+                    View().ShowMessage(texts::UnableToLocate + where + DataFileNames[i]);
+                    DataFolder.clear();
+                    BackupFolder.clear();
+                    SetText(TControl::edtData, "");
+                    return TCommandResult::crFailed;
+                }
+            }
+
+            try {
+                const TIniFile settings(DataFolder + DataFileNames[3]);
+                MailHost = settings.ReadString("MailSender", "Host", "");
+                MailPort = settings.ReadInteger("MailSender", "Port", 25);
+                MailFrom = settings.ReadString("MailSender", "From", "");
+                MailAuthenticate = settings.ReadBool("MailSender", "Authenticate", false);
+            } catch (const std::exception&) {
+                MailHost.clear();
+                MailPort = 25;
+                MailFrom.clear();
+                MailAuthenticate = false;
+            }
+            if (MailHost.empty() || MailFrom.empty()) {
+                View().Beep();
+                View().ShowMessage(texts::MailNotConfigured);
+            }
+
+            const std::string details = BackupFolder + DataFileNames[0];
+            if (FileExists(details)) {
+                std::string stamp;
+                try {
+                    TFileStream file(details, fmOpenRead | fmShareDenyWrite);
+                    TStAnsiTextStream reader(file);
+                    if (!reader.AtEndOfStream()) {
+                        DetailsTitle = reader.ReadLine();
+                        if (!reader.AtEndOfStream()) stamp = reader.ReadLine();
+                    }
+                } catch (const std::exception&) {
+                    View().ShowMessage(texts::UnableToRead + details);
+                    UpdateButtons();
+                    return TCommandResult::crFailed;
+                }
+                if (!stamp.empty()) SetText(TControl::lblBU, BackupText(stamp, startDate_));
+                versionInfo_.SetFileName(DataFolder + DataFileNames[4]);
+                SetText(TControl::lblVers, versionInfo_.FileVersion());
+            }
+            UpdateButtons();
+            result = TCommandResult::crSucceeded;
+        } catch (const std::exception& e) {
+            unhandledError = e.what();
+        }
+    }
+    if (!unhandledError.empty()) {
+        View().ShowException(unhandledError);
+        return TCommandResult::crFailed;
+    }
+    return result;
+}
+
+}  // namespace tavzip

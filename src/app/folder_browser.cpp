@@ -1,0 +1,25 @@
+// Folder browser: the path rules shared by every implementation.
+
+#include "app/folder_browser.h"
+
+namespace tavzip {
+
+namespace {
+
+// Drops one trailing backslash; a bare drive ("E:") gets it back.
+std::string WithoutTrailingBackslash(std::string path) {
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    if (path.size() == 2 && path[1] == ':') path += '\\';
+    return path;
+}
+
+}  // namespace
+
+void TStBrowser::SelectionChanged(const std::string& itemPath) {
+    SelectedFolder = WithoutTrailingBackslash(itemPath);
+    if (OnSelChanged) OnSelChanged(*this);
+}
+
+void TStBrowser::SetChosenFolder(const std::string& path) { folder_ = WithoutTrailingBackslash(path); }
+
+}  // namespace tavzip

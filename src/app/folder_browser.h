@@ -1,0 +1,44 @@
+// The folder browser the copy command and the folder button share.
+//
+// A platform component: a window implements Execute with a modal folder
+// tree; the command-line program answers with the folder it was given; the
+// tests script it. What the commands rely on lives here, the tree does not.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tavzip {
+
+class TStBrowser {
+public:
+    virtual ~TStBrowser() = default;
+
+    std::string Caption = "Folder Browser";  // the browser window's title
+    std::string AdditionalText;              // instruction above the folder tree
+    // The selected folder: the tree opens on it, it follows every selection
+    // change while the browser is open, and it keeps its value between uses.
+    std::string SelectedFolder;
+    // Raised after each selection change.
+    std::function<void(TStBrowser& Sender)> OnSelChanged;
+
+    // Shows the browser modally (desktop as root, file-system folders only).
+    // True when the user confirmed a folder; Folder() then gives it.
+    virtual bool Execute() = 0;
+    // The chosen folder's full path: no trailing backslash, except a drive
+    // root, which ends in one ("E:\").
+    const std::string& Folder() const { return folder_; }
+
+protected:
+    // For implementations: the tree's selection moved to itemPath.
+    // SelectedFolder becomes the path without a trailing backslash (a bare
+    // drive gets its backslash back); then OnSelChanged runs.
+    void SelectionChanged(const std::string& itemPath);
+    // For implementations: the user confirmed path.
+    void SetChosenFolder(const std::string& path);
+
+private:
+    std::string folder_;
+};
+
+}  // namespace tavzip

@@ -1,0 +1,204 @@
+// TfrmMain: the state, rules and commands of the main window, free of any
+// window toolkit.
+//
+// The main window keeps the program's whole state in the module values
+// below and offers the commands of its buttons: check the data folder, pack
+// the three data files into a dated archive next to the program, mail the
+// newest archive, copy it to a folder, open the upload page, pick the data
+// folder. Everything the user sees or answers goes through the services
+// (TMainWindowServices): the view, the folder browser, the credentials
+// dialog and the shell. The window program, the command-line program and
+// the tests each supply their own.
+//
+// The window owns one zipper with two meter links, one SMTP client and one
+// message for its whole life; the zipper keeps the last archive open
+// between commands.
+//
+// Commands run to completion on the caller's thread. While the archive
+// command runs, its meters let the window process messages, so a click may
+// arrive in the middle of it: a command started while another runs is
+// ignored (it would replace the archive in use).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/archive_list.h"
+#include "app/credentials_dialog.h"
+#include "app/folder_browser.h"
+#include "app/main_window_view.h"
+#include "app/shell.h"
+#include "mail/component.h"
+#include "platform/clock.h"
+#include "platform/date_picture.h"
+#include "platform/version_info.h"
+
+namespace tavzip {
+
+class TAbZipper;
+class TAbMeterLink;
+class TIdSMTP;
+class TIdMessage;
+
+// What the window needs from its surroundings. View is required; a command
+// that needs a missing service (browser, dialog factory, shell) fails with
+// an assertion.
+struct TMainWindowServices {
+    TMainWindowView* View = nullptr;
+    TStBrowser* Browser = nullptr;
+    TCredentialsDialogFactory CreateCredentialsDialog;
+    TShell* Shell = nullptr;
+    // Drive path of the program file; empty: the running executable.
+    std::string ExecutablePath;
+    // The local date and time; empty: the host clock.
+    std::function<TLocalDateTime()> Clock;
+};
+
+// How a command ended; the window ignores it, the command line turns it
+// into its exit status.
+enum class TCommandResult { crSucceeded, crFailed, crCancelled, crIgnored };
+
+// The data files by index: 0 is looked for in BackupFolder, 1 to 4 in
+// DataFolder; 0 to 2 are packed from BackupFolder.
+inline const std::array<std::string, 5> DataFileNames = {"$Details.txt", "CAT.DBF", "COAUTH.DBF", "PELEDIT.INI",
+                                                         "PelUtil.exe"};
+
+// Message texts the commands show.
+namespace texts {
+inline const std::string Checking = "Checking data folder";
+inline const std::string UnableToLocate = "Unable to locate file ";
+inline const std::string UnableToRead = "Unable to read file ";
+inline const std::string MailNotConfigured =
+    "Send Mail has not been configured!\r\rTo enable sending mail, run Utilities and go to Setup/Send Mail Setup.";
+inline const std::string Compressing = "Compressing file ";
+inline const std::string UnableToCreate = "Unable to create archive ";
+inline const std::string PleaseWait = "Please wait.";
+inline const std::string EmailSent = "Email has been sent!";
+inline const std::string InvalidLogin = "Invalid username or password.\r\rSending mail aborted.";
+inline const std::string UnableToSend = "Unable to send email. ERROR: ";
+inline const std::string BytesSent = "Sending email. Bytes sent: ";
+inline const std::string CopyPrompt = "Select folder to copy zip file to";
+inline const std::string DataFolderPrompt = "Select folder containing Korvane data";
+inline const std::string NoArchiveToCopy = "There is no archive to copy. Create an archive with Zip files first.";
+}  // namespace texts
+
+class TfrmMain {
+public:
+    // Creates the window's components with the form's settings. FormCreate
+    // is a separate step, as the window system runs it.
+    explicit TfrmMain(TMainWindowServices services);
+    ~TfrmMain();
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    // ---- module values -------------------------------------------------
+    std::string ExeFolder;     // program folder, ending in "\"
+    std::string DataFolder;    // data folder (ends in "\" after a check)
+    std::string BackupFolder;  // DataFolder + "Backup\"
+    std::string MailHost;
+    int32_t MailPort = 0;
+    std::string MailFrom;
+    bool MailAuthenticate = false;
+    std::string DetailsTitle;  // first line of $Details.txt
+    std::string ScisId;        // as typed in edtID (upper case)
+    TArchiveList ArchiveList;  // archives next to the program; last = newest
+
+    // ---- controls --------------------------------------------------------
+    const std::string& Text(TControl control) const;
+    bool Enabled(TControl control) const;
+    // The user changed an edit's text: stores it (edtID upper-cased) and
+    // runs the edit's change handler when the text differs.
+    void UserEdited(TControl control, const std::string& text);
+    const std::string& Caption() const { return caption_; }
+    const std::string& StatusText() const { return statusText_; }
+    TCursorShape Cursor() const { return cursor_; }
+    int MeterPercent(TMeter meter) const;
+    // Whether a command is running (clicks are ignored meanwhile).
+    bool Busy() const { return busy_; }
+
+    // ---- start ---------------------------------------------------------------
+    // Window creation: find the data folder, list the archives, prepare the
+    // zipper, set the caption, run the data folder check.
+    void FormCreate();
+    // The same for the command line: dataFolder replaces the drive scan when
+    // given; runCheck false leaves the check out.
+    void Start(const std::optional<std::string>& dataFolder, bool runCheck);
+
+    // ---- rules -----------------------------------------------------------
+    void UpdateButtons();
+    // The installation folder "X:\name" on the first fixed or network drive
+    // C: to Z: that holds Backup\$Details.txt and PelUtil.exe; "" if none.
+    std::string FindDataFolder(const std::string& name) const;
+    // Adds the archives next to the program to ArchiveList.
+    void ScanArchives();
+
+    // ---- handlers ------------------------------------------------------------
+    void edtIDChange();
+    void edtDataChange();
+    TCommandResult btnCheckClick();
+    TCommandResult btnZipClick();
+    TCommandResult btnSendClick();
+    TCommandResult btnCopyClick();
+    TCommandResult btnWebClick();
+    TCommandResult btnSFolderClick();
+    void btnCloseClick();
+    void SMTPWork(TIdComponent& Sender, TWorkMode AWorkMode, int32_t AWorkCount);
+    void StBrowserSelChanged(TStBrowser& Sender);
+    // Opens document through the shell; shows the shell's error if any.
+    // Returns the shell's result.
+    int ShellOpen(const std::string& document);
+
+    // Raised by btnCloseClick: the window closes.
+    std::function<void()> OnClose;
+
+    // ---- components ------------------------------------------------------
+    TAbZipper& AbZipper1() { return *zipper_; }
+    TIdSMTP& SMTP() { return *smtp_; }
+    TIdMessage& MailMessage() { return *message_; }
+    TStVersionInfo& StVersionInfo() { return versionInfo_; }
+
+    // "Sending email. Bytes sent: " uses this: 1200000 -> "1,200,000".
+    static std::string GroupThousands(int64_t value);
+
+private:
+    struct TControlState {
+        std::string Text;
+        bool Enabled = true;
+    };
+    void SetText(TControl control, const std::string& text);
+    void SetEnabled(TControl control, bool enabled);
+    void SetStatusText(const std::string& text);
+    void SetCursor(TCursorShape cursor);
+    void SetMeter(TMeter meter, int percent);
+    TLocalDateTime Now() const;
+    TMainWindowView& View() { return *services_.View; }
+    TCommandResult CheckDataFolder();
+    TCommandResult ZipFiles();
+    TCommandResult SendMail();
+    TCommandResult CopyFile();
+    TCommandResult SelectFolder();
+    // Runs command unless another one is running.
+    TCommandResult Guarded(TCommandResult (TfrmMain::*command)());
+
+    TMainWindowServices services_;
+    std::array<TControlState, kControlCount> controls_;
+    std::string caption_ = "TAV Zip";
+    std::string statusText_;
+    TCursorShape cursor_ = TCursorShape::crDefault;
+    int meters_[2] = {0, 0};
+    bool busy_ = false;
+    TCalendarDate startDate_;  // the date the window was created
+
+    TStVersionInfo versionInfo_;
+    std::unique_ptr<TAbMeterLink> meterLink1_;
+    std::unique_ptr<TAbMeterLink> meterLink2_;
+    std::unique_ptr<TAbZipper> zipper_;
+    std::unique_ptr<TIdSMTP> smtp_;
+    std::unique_ptr<TIdMessage> message_;
+};
+
+}  // namespace tavzip

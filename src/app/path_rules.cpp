@@ -1,0 +1,66 @@
+// Path rules of the main window.
+
+#include "app/path_rules.h"
+
+#include "platform/date_picture.h"
+
+namespace tavzip {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+bool IsArchiveName(const TSearchRec& entry) {
+    const std::string u = Upper(entry.Name);
+    if (u.compare(0, 3, "TAV") != 0) return false;
+    const size_t dot = u.rfind('.');
+    if (dot == std::string::npos || u.substr(dot) != ".ZIP") return false;
+    // Positions length-13 .. length-4 counting from 1 are the ten characters
+    // before ".ZIP"; they must lie after the "TAV" prefix.
+    if (u.size() < 17) return false;
+    for (size_t i = u.size() - 14; i < u.size() - 4; ++i)
+        if (u[i] < '0' || u[i] > '9') return false;
+    return (entry.Attr & faDirectory) == 0;
+}
+
+std::string EnsureBackslash(const std::string& path) {
+    if (path.empty()) return path;
+    if (path.size() == 2 && path[1] == ':') return path + "\\";
+    if (path.size() < 3) return path;
+    return path.back() == '\\' ? path : path + "\\";
+}
+
+std::string ArchiveFileName(const std::string& scisId, int year, int month, int day, int hour, int minute) {
+    return "TAV" + scisId + "-" + FormatDatePicture("yymmdd", TCalendarDate{year, month, day}, false) +
+           FormatTimePicture("hhmm", TTimeOfDay{hour, minute, 0}, false) + ".ZIP";
+}
+
+std::string ScisIdProblem(const std::string& scisId) {
+    for (unsigned char c : scisId) {
+        if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
+            return "Invalid SCIS ID. It is part of the archive's file name and may not contain "
+                   "\\ / : * ? \" < > | or control characters.";
+    }
+    return {};
+}
+
+std::string ExtractFileName(const std::string& path) {
+    const size_t at = path.find_last_of("\\:");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string TrimText(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace tavzip

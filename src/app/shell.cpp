@@ -1,0 +1,9 @@
+#include "app/shell.h"
+
+#include "platform/shell_open.h"
+
+namespace tavzip {
+
+int THostShell::Open(const std::string& document) { return ShellOpenDocument(document); }
+
+}  // namespace tavzip

@@ -1,0 +1,164 @@
+// Initialisation-file reader: one pass over the text builds a flat list of
+// (section, key, value) entries; queries scan it for the first match. The
+// files this program reads are a few kilobytes, so a list beats a map of
+// maps both in code and in keeping the "first one wins" rule obvious.
+
+#include "platform/ini_file.h"
+
+#include <limits>
+#include <memory>
+
+#include "platform/file_stream.h"
+#include "platform/file_system.h"
+
+namespace tavzip {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+    size_t first = 0;
+    size_t last = s.size();
+    while (first < last && IsBlank(s[first])) ++first;
+    while (last > first && IsBlank(s[last - 1])) --last;
+    return s.substr(first, last - first);
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameTextAscii(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+// Reads the whole file; empty text when it cannot be read.
+std::string LoadText(const std::string& fileName) {
+    try {
+        if (!FileExists(fileName)) return {};
+        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+        std::string text;
+        char buffer[8192];
+        for (;;) {
+            const int32_t n = file.Read(buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool ParseIniInteger(const std::string& text, int32_t& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (text.size() - 2 > 8) return false;
+        uint32_t v = 0;
+        for (size_t i = 2; i < text.size(); ++i) {
+            const int d = HexDigit(text[i]);
+            if (d < 0) return false;
+            v = v * 16 + static_cast<uint32_t>(d);
+        }
+        value = static_cast<int32_t>(v);
+        return true;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) { Parse(LoadText(fileName)); }
+
+TIniFile TIniFile::FromText(const std::string& text) {
+    TIniFile ini;
+    ini.Parse(text);
+    return ini;
+}
+
+void TIniFile::Parse(const std::string& text) {
+    bool inSection = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = Trim(line);
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            sections_.push_back(Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            inSection = true;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!inSection || eq == std::string::npos) continue;
+        TEntry entry;
+        entry.SectionIndex = sections_.size() - 1;
+        entry.Key = Trim(line.substr(0, eq));
+        entry.Value = Trim(line.substr(eq + 1));
+        if (entry.Value.size() >= 2 && entry.Value.front() == '"' && entry.Value.back() == '"')
+            entry.Value = entry.Value.substr(1, entry.Value.size() - 2);
+        if (entry.Value.size() > kIniValueMaxLength) entry.Value.resize(kIniValueMaxLength);
+        entries_.push_back(std::move(entry));
+    }
+}
+
+const std::string* TIniFile::Find(const std::string& section, const std::string& key) const {
+    // Only the first section of a name is looked at, as on Windows.
+    const std::string wantedSection = Trim(section);
+    const std::string wantedKey = Trim(key);
+    size_t sectionIndex = sections_.size();
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        if (SameTextAscii(sections_[i], wantedSection)) {
+            sectionIndex = i;
+            break;
+        }
+    }
+    if (sectionIndex == sections_.size()) return nullptr;
+    for (const TEntry& e : entries_)
+        if (e.SectionIndex == sectionIndex && SameTextAscii(e.Key, wantedKey)) return &e.Value;
+    return nullptr;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+    const std::string* value = Find(section, key);
+    return value ? *value : defaultValue;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
+    const std::string* text = Find(section, key);
+    int32_t value = 0;
+    if (text && ParseIniInteger(*text, value)) return value;
+    return defaultValue;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+}  // namespace tavzip
