@@ -1,0 +1,71 @@
+#include "mail/message_encoder.h"
+
+#include <cstring>
+
+#include "mail/coder_3to4.h"
+#include "mail/errors.h"
+#include "mail/text_util.h"
+
+namespace tavzip {
+
+namespace {
+
+void WriteLineTo(TStream& destination, const std::string& line) {
+    const std::string text = line + "\r\n";
+    destination.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+}
+
+}  // namespace
+
+void TIdMessageEncoderMIME::EncodeStream(TStream& source, TStream& destination) {
+    TIdEncoderMIME coder;
+    source.SetPosition(0);
+    const int64_t size = source.Size();
+    int64_t taken = 0;
+    uint8_t chunk[kBytesPerLine];
+    while (taken < size) {
+        const int32_t got = source.Read(chunk, kBytesPerLine);
+        if (got <= 0) break;  // the file shrank while it was being sent
+        taken += got;
+        WriteLineTo(destination, coder.EncodeBytes(chunk, static_cast<size_t>(got)));
+    }
+}
+
+TIdMessageEncoderUUE::TIdMessageEncoderUUE()
+    : table_("`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_") {}
+
+TIdMessageEncoderXXE::TIdMessageEncoderXXE() {
+    table_ = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+}
+
+void TIdMessageEncoderUUE::EncodeStream(TStream& source, TStream& destination) {
+    constexpr int32_t kLine = 45;
+    TIdEncoder3to4 coder(table_, table_[0]);
+    source.SetPosition(0);
+    WriteLineTo(destination, "begin 644 " + Filename);
+    uint8_t chunk[kLine + 2];
+    for (;;) {
+        const int32_t got = source.Read(chunk, kLine);
+        if (got <= 0) break;
+        // Every group is written whole: pad the last one with zero bytes.
+        const int32_t padded = (got + 2) / 3 * 3;
+        std::memset(chunk + got, 0, static_cast<size_t>(padded - got));
+        WriteLineTo(destination, std::string(1, table_[static_cast<size_t>(got)]) +
+                                     coder.EncodeBytes(chunk, static_cast<size_t>(padded)));
+    }
+    WriteLineTo(destination, std::string(1, table_[0]));
+    WriteLineTo(destination, "end");
+}
+
+bool MessageEncoderExists(const std::string& name) {
+    return SameText(name, "MIME") || SameText(name, "UUE") || SameText(name, "XXE");
+}
+
+std::unique_ptr<TIdMessageEncoder> CreateMessageEncoder(const std::string& name) {
+    if (SameText(name, "MIME")) return std::make_unique<TIdMessageEncoderMIME>();
+    if (SameText(name, "UUE")) return std::make_unique<TIdMessageEncoderUUE>();
+    if (SameText(name, "XXE")) return std::make_unique<TIdMessageEncoderXXE>();
+    throw EIdException("Message encoder not found: " + name);
+}
+
+}  // namespace tavzip

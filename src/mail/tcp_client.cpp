@@ -1,0 +1,99 @@
+#include "mail/tcp_client.h"
+
+#include <memory>
+
+#include "mail/connect_thread.h"
+#include "mail/errors.h"
+#include "mail/text_util.h"
+#include "platform/clock.h"
+
+namespace tavzip {
+
+bool TIdTCPClient::IsDottedQuad(const std::string& text) {
+    int parts = 0;
+    size_t i = 0;
+    while (true) {
+        size_t digits = 0;
+        int value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+            value = value * 10 + (text[i] - '0');
+            ++i;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255) return false;
+        ++parts;
+        if (i == text.size()) return parts == 4;
+        if (text[i] != '.' || parts == 4) return false;
+        ++i;
+    }
+}
+
+std::string TIdTCPClient::ResolveHost(const std::string& host) {
+    if (SameText(host, "LOCALHOST")) return "127.0.0.1";
+    if (IsDottedQuad(host)) return host;
+    try {
+        return ResolveHostIPv4(host);
+    } catch (const ESocketError& e) {
+        RaiseIdSocketError(e);
+    }
+}
+
+void TIdTCPClient::Connect(int32_t timeoutMs) {
+    if (!ioHandler_) {
+        ioHandler_ = std::make_unique<TTcpSocket>();
+    } else if (ioHandler_->IsOpen()) {
+        throw EIdAlreadyConnected();
+    }
+    try {
+        inputBuffer_.Clear();
+        closedGracefully_ = false;
+        try {
+            ioHandler_->Allocate();
+            ioHandler_->Bind(BoundIP, static_cast<uint16_t>(BoundPort));
+        } catch (const ESocketError& e) {
+            RaiseIdSocketError(e);
+        }
+        if (!IsDottedQuad(Host)) ReportStatus(hsResolving, Host);
+        const std::string ip = ResolveHost(Host);
+        ReportStatus(hsConnecting, ip);
+        if (timeoutMs != 0 && timeoutMs != -1) {
+            TimedConnect(ip, timeoutMs);
+        } else {
+            try {
+                ioHandler_->Connect(ip, static_cast<uint16_t>(Port));
+            } catch (const ESocketError& e) {
+                RaiseIdSocketError(e);
+            }
+        }
+        ReportStatus(hsConnected, Host);
+        if (OnConnected) OnConnected(*this);
+    } catch (...) {
+        if (ioHandler_) ioHandler_->Close();
+        throw;
+    }
+}
+
+void TIdTCPClient::TimedConnect(const std::string& ip, int32_t timeoutMs) {
+    auto worker = std::make_unique<TIdConnectThread>(*ioHandler_, ip, static_cast<uint16_t>(Port));
+    worker->Start();
+    int32_t remaining = timeoutMs;
+    while (remaining > kConnectPollStep) {
+        SleepMilliseconds(kConnectPollStep);
+        remaining -= kConnectPollStep;
+        if (worker->Finished()) {
+            remaining = 0;
+            break;
+        }
+    }
+    if (remaining > 0) SleepMilliseconds(static_cast<uint32_t>(remaining));
+    if (!worker->Finished()) {
+        worker->Terminate();
+        ioHandler_->Close();
+        worker->WaitFor();
+        throw EIdConnectTimeout();
+    }
+    worker->WaitFor();
+    if (!worker->ErrorMessage().empty()) throw EIdConnectException(worker->ErrorMessage());
+}
+
+}  // namespace tavzip

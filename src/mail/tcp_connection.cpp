@@ -1,0 +1,174 @@
+#include "mail/tcp_connection.h"
+
+#include <algorithm>
+
+#include "mail/errors.h"
+#include "mail/text_util.h"
+
+namespace tavzip {
+
+void RaiseIdSocketError(const ESocketError& error) { throw EIdSocketError(error.what(), error.Code()); }
+
+TIdTCPConnection::~TIdTCPConnection() {
+    if (ioHandler_) ioHandler_->Close();
+}
+
+void TIdTCPConnection::Disconnect() {
+    ReportStatus(hsDisconnecting);
+    closedGracefully_ = true;
+    if (ioHandler_) {
+        ioHandler_->Close();
+        ioHandler_.reset();
+    }
+    if (OnDisconnected) OnDisconnected(*this);
+    ReportStatus(hsDisconnected);
+}
+
+bool TIdTCPConnection::IsConnected() {
+    CheckForDisconnect(false, false);
+    return ioHandler_ && ioHandler_->IsOpen();
+}
+
+void TIdTCPConnection::CheckForDisconnect(bool raise, bool ignoreBuffer) {
+    bool gone = false;
+    if (closedGracefully_ && ioHandler_) {
+        if (ioHandler_->IsOpen()) {
+            ioHandler_->Close();
+            ReportStatus(hsDisconnected);
+            if (OnDisconnected) OnDisconnected(*this);
+        }
+        gone = true;
+    } else if (!closedGracefully_ && ioHandler_ && !ioHandler_->IsOpen()) {
+        gone = true;
+    }
+    if (gone && raise && (inputBuffer_.Empty() || ignoreBuffer)) throw EIdConnClosedGracefully();
+}
+
+void TIdTCPConnection::WriteBytes(const void* buffer, int32_t count) {
+    if (count <= 0) return;
+    CheckForDisconnect(true, false);
+    if (!ioHandler_ || !ioHandler_->IsOpen()) throw EIdNotConnected();
+    const char* bytes = static_cast<const char*>(buffer);
+    size_t sent = 0;
+    const size_t total = static_cast<size_t>(count);
+    while (sent < total) {
+        size_t n = 0;
+        try {
+            n = ioHandler_->Send(bytes + sent, total - sent);
+        } catch (const ESocketError& e) {
+            if (e.Code() == wsaeshutdown || e.Code() == wsaeconnaborted || e.Code() == wsaeconnreset)
+                ioHandler_->Close();
+            RaiseIdSocketError(e);
+        }
+        if (n == 0) {
+            closedGracefully_ = true;
+            CheckForDisconnect(true, false);
+            if (!ioHandler_->IsOpen()) throw EIdNotConnected();
+        }
+        AddWork(wmWrite, static_cast<int32_t>(n));
+        sent += n;
+    }
+}
+
+void TIdTCPConnection::WriteText(const std::string& text) {
+    WriteBytes(text.data(), static_cast<int32_t>(text.size()));
+}
+
+void TIdTCPConnection::WriteLine(const std::string& line) { WriteText(line + "\r\n"); }
+
+void TIdTCPConnection::WriteLines(const std::vector<std::string>& lines) {
+    for (const auto& line : lines) WriteLine(line);
+}
+
+void TIdTCPConnection::ReadFromStack() {
+    if (!ioHandler_ || !ioHandler_->IsOpen()) throw EIdNotConnected();
+    std::string chunk(static_cast<size_t>(std::max<int32_t>(RecvBufferSize, 1)), '\0');
+    for (;;) {
+        size_t n = 0;
+        try {
+            if (!ioHandler_->WaitReadable(ReadTimeout <= 0 ? -1 : ReadTimeout)) throw EIdReadTimeout();
+            n = ioHandler_->Receive(chunk.data(), chunk.size());
+        } catch (const ESocketError& e) {
+            if (e.Code() == wsaeshutdown || e.Code() == wsaeconnaborted) {
+                ioHandler_->Close();
+                if (inputBuffer_.Empty()) RaiseIdSocketError(e);
+                n = 0;
+            } else {
+                RaiseIdSocketError(e);
+            }
+        }
+        if (n == 0) {
+            closedGracefully_ = true;
+            CheckForDisconnect(true, false);
+            return;
+        }
+        inputBuffer_.Append(chunk.data(), n);
+        return;
+    }
+}
+
+std::string TIdTCPConnection::ReadLine(const std::string& terminator) {
+    readLnSplit_ = false;
+    readLnTimedOut_ = false;
+    const std::string term = terminator.empty() ? std::string("\n") : terminator;
+    const size_t limit = MaxLineLength > 0 ? static_cast<size_t>(MaxLineLength) : 0;
+    size_t searched = 0;  // bytes already searched without a match
+    for (;;) {
+        const size_t from = searched >= term.size() ? searched - (term.size() - 1) : 0;
+        const size_t p = inputBuffer_.Find(term, from);
+        const bool tooLong = limit > 0 && (p != std::string::npos ? p > limit : inputBuffer_.Size() > limit);
+        if (tooLong) {
+            if (MaxLineAction == maException) throw EIdReadLnMaxLineLengthExceeded();
+            readLnSplit_ = true;
+            std::string part = inputBuffer_.Extract(limit);
+            AddWork(wmRead, static_cast<int32_t>(part.size()));
+            return part;
+        }
+        if (p != std::string::npos) {
+            std::string line = inputBuffer_.Extract(p + term.size());
+            AddWork(wmRead, static_cast<int32_t>(line.size()));
+            line.resize(p);
+            if (term == "\n" && !line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        searched = inputBuffer_.Size();
+        CheckForDisconnect(true, true);
+        ReadFromStack();
+    }
+}
+
+std::string TIdTCPConnection::ReadNonBlankLine() {
+    for (;;) {
+        std::string line = Trim(ReadLine());
+        if (!line.empty()) return line;
+    }
+}
+
+void TIdTCPConnection::ReadReply() {
+    std::vector<std::string> lines;
+    lines.push_back(ReadNonBlankLine());
+    const std::string& first = lines.front();
+    if (first.size() > 3 && first[3] == '-') {
+        const std::string endMarker = first.substr(0, 3) + " ";
+        for (;;) {
+            lines.push_back(ReadNonBlankLine());
+            const std::string& line = lines.back();
+            if (line.size() < 4 || SameText(line.substr(0, 4), endMarker)) break;
+        }
+    }
+    lastReply_.ParseLines(lines);
+}
+
+int TIdTCPConnection::CheckReply(int code, const std::vector<int>& accepted) {
+    if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), code) == accepted.end())
+        throw EIdProtocolReplyError(JoinLinesCrLf(lastReply_.Text), lastReply_.NumericCode);
+    return code;
+}
+
+int TIdTCPConnection::SendCommand(const std::string& command, const std::vector<int>& accepted) {
+    WriteLine(command);
+    ReadReply();
+    return CheckReply(lastReply_.NumericCode, accepted);
+}
+
+}  // namespace tavzip

@@ -1,0 +1,93 @@
+// TIdTCPConnection: the line-oriented command and reply channel.
+//
+// Writing is unbuffered: every WriteText / WriteLine is handed to the socket
+// by its own send before the call returns. Reading goes through InputBuffer:
+// ReadLine searches it for the terminator (scanning only bytes it has not
+// searched before), receives more when needed, and enforces MaxLineLength so
+// that a peer sending an endless line cannot make the buffer grow without
+// bound. ReadReply gathers one numeric reply of one or several lines into
+// LastReply; CheckReply turns an unaccepted code into EIdProtocolReplyError.
+//
+// Failures of the platform socket are raised as EIdSocketError with the
+// Windows-style code; a peer that closed is noticed on the next read or send
+// ("Connection Closed Gracefully.").
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mail/component.h"
+#include "mail/input_buffer.h"
+#include "mail/rfc_reply.h"
+#include "platform/socket.h"
+
+namespace tavzip {
+
+enum TIdMaxLineAction { maException, maSplit };
+
+using TNotifyEvent = std::function<void(TIdComponent& Sender)>;
+
+class TIdTCPConnection : public TIdComponent {
+public:
+    TIdTCPConnection() = default;
+    ~TIdTCPConnection() override;
+
+    int32_t MaxLineLength = 16384;            // 0 = no limit
+    TIdMaxLineAction MaxLineAction = maException;
+    int32_t ReadTimeout = 0;                  // ms; 0 = wait without limit
+    int32_t RecvBufferSize = 32768;
+    int32_t SendBufferSize = 32768;           // kept, not used
+    TNotifyEvent OnDisconnected;
+
+    TIdInputBuffer& InputBuffer() { return inputBuffer_; }
+    TIdRFCReply& LastReply() { return lastReply_; }
+    TTcpSocket* IOHandler() { return ioHandler_.get(); }
+    bool ClosedGracefully() const { return closedGracefully_; }
+    // The last ReadLine was cut at MaxLineLength (maSplit).
+    bool ReadLnSplit() const { return readLnSplit_; }
+
+    virtual void Disconnect();
+    virtual bool IsConnected();
+
+    void WriteBytes(const void* buffer, int32_t count);
+    void WriteText(const std::string& text);
+    void WriteLine(const std::string& line);
+    void WriteLines(const std::vector<std::string>& lines);
+
+    // One line without its terminator (LF when empty; a CR before an LF
+    // terminator is dropped too).
+    std::string ReadLine(const std::string& terminator = std::string());
+    // The next line that is not blank, trimmed of blanks and controls.
+    std::string ReadNonBlankLine();
+    // Reads one complete reply into LastReply.
+    void ReadReply();
+    // Raises EIdProtocolReplyError unless code is accepted (an empty list
+    // accepts every code). Returns code.
+    int CheckReply(int code, const std::vector<int>& accepted);
+    // WriteLine, ReadReply, CheckReply; returns the reply code.
+    int SendCommand(const std::string& command, const std::vector<int>& accepted);
+
+protected:
+    // Raises EIdConnClosedGracefully when the connection is gone and raise is
+    // set, unless bytes are still buffered and ignoreBuffer is clear.
+    void CheckForDisconnect(bool raise, bool ignoreBuffer);
+    // The receive step: waits for data and appends one receive to InputBuffer.
+    void ReadFromStack();
+
+    std::unique_ptr<TTcpSocket> ioHandler_;
+    TIdInputBuffer inputBuffer_;
+    bool closedGracefully_ = false;
+
+private:
+    TIdRFCReply lastReply_;
+    bool readLnSplit_ = false;
+    bool readLnTimedOut_ = false;
+};
+
+// Turns a platform socket failure into the channel's EIdSocketError.
+[[noreturn]] void RaiseIdSocketError(const ESocketError& error);
+
+}  // namespace tavzip
