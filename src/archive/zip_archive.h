@@ -1,0 +1,77 @@
+// TAbZipArchive: the archive model for zip files.
+//
+// It adds the zip settings (method, deflation option), keeps the end record
+// for the archive's life (so a comment read from another program's archive
+// is written back), makes zip items from files, reads an existing central
+// directory and writes the archive (WriteArchive, in zip_save.cpp).
+//
+// Reading trusts nothing in the file: records are read only up to the end
+// record, each one is checked for its signature and completeness, and stored
+// names are limited to 263 characters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "archive/archive.h"
+#include "archive/zip_format.h"
+#include "archive/zip_item.h"
+
+namespace tavzip {
+
+class TAbZipArchive;
+
+// Writes an item's compressed data into outStream and fills its zip fields.
+using TAbInsertHelper = std::function<void(TAbZipArchive& sender, TAbZipItem& item, TStream& outStream)>;
+using TAbInsertFromStreamHelper =
+    std::function<void(TAbZipArchive& sender, TAbZipItem& item, TStream& outStream, TStream* inStream)>;
+
+class TAbZipArchive : public TAbArchive {
+public:
+    TAbZipArchive(const std::string& fileName, uint16_t mode);
+    TAbZipArchive(TStream& stream, const std::string& archiveName);
+
+    std::unique_ptr<TAbArchiveItem> MakeItem(const std::string& fileSpec) override;
+    std::string MakeStoredName(const std::string& fileSpec) override;
+
+    TAbZipItem* ZipItemAt(int index) const { return static_cast<TAbZipItem*>(ItemAt(index)); }
+
+    // The archive comment: stored in the end record; setting it marks a change.
+    const std::string& ZipArchiveComment() const { return footer_.ZipfileComment(); }
+    void SetZipArchiveComment(const std::string& comment);
+    const TAbZipDirectoryFileFooter& Footer() const { return footer_; }
+
+    bool IsExecutable() const { return isExecutable_; }
+    int32_t StubSize() const { return stubSize_; }
+
+    TAbZipSupportedMethod CompressionMethodToUse = smBestMethod;
+    TAbZipDeflationOption DeflationOption = doNormal;
+    std::string Password;
+    // The data of iaStreamAdd items; not owned.
+    TStream* InStream = nullptr;
+
+    TAbInsertHelper InsertHelper;
+    TAbInsertFromStreamHelper InsertFromStreamHelper;
+    TAbRequestDiskEvent OnRequestLastDisk;
+    TAbRequestNthDiskEvent OnRequestNthDisk;
+    TAbRequestDiskEvent OnRequestBlankDisk;
+
+protected:
+    void ReadDirectory() override;
+    void WriteArchive() override;
+
+private:
+    void InitZip();
+    void CopyItemInto(TAbZipItem& item, TStream& image);
+    void CompressItemInto(TAbZipItem& item, TStream& image, const std::string& swapFolder);
+
+    TAbZipDirectoryFileFooter footer_;
+    uint16_t currentDisk_ = 0xFFFF;
+    bool driveIsRemovable_ = false;
+    bool isExecutable_ = false;
+    int32_t stubSize_ = 0;
+};
+
+}  // namespace tavzip
