@@ -1,0 +1,127 @@
+// The input window: buffered source, hash chains and the longest-match search.
+//
+// The buffer holds W + 16384 + M bytes (W the window size, M the longest
+// match: 258, or 65536 with Deflate64) plus two spare bytes. Matches are
+// searched for the current position among the positions of the last W
+// bytes (the window). When the window start has gone 16384 bytes into the
+// buffer, the bytes from the window start on slide down to the buffer start
+// and the freed space is refilled from the source; so data moves once per
+// 16 KiB and at least M bytes of look-ahead are in the buffer whenever the
+// input has them.
+//
+// Every position is entered once, in order, into a 14-bit hash of its
+// three bytes, h = ((h << 5) ^ byte[p + 2]) & 0x3FFF, updated incrementally.
+// heads[h] holds the latest position with hash h and chains[offset mod W]
+// the previous position with the same hash as the position at that source
+// offset. Hashing a position near the end of the buffered data reads
+// whatever byte the buffer holds two places on (the spare bytes keep that
+// read in bounds); it only changes which candidates are looked at, never a
+// match, since candidates are compared byte by byte.
+//
+// The search follows the chain for at most the chain limit candidates (a
+// quarter of it when the pending match already reaches the sufficient
+// length), skips a candidate unless its first two bytes and the two bytes
+// ending at the current best length agree, compares the rest eight bytes
+// at a time, and stops at the sufficient length. The checksum of every
+// byte is taken as it is read from the source.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "deflate/deflate_helper.h"
+#include "platform/stream.h"
+
+namespace tavzip {
+
+// n * 100 / total rounded to the nearest integer, halves to even; total > 0.
+int RoundedPercent(int64_t n, int64_t total);
+
+class TAbDfInputWindow {
+public:
+    // Reads the first piece of the source. sourceSize is for progress
+    // percentages only; windowSize is a power of two.
+    TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t windowSize, int32_t chainLimit,
+                     bool deflate64, bool useCrc32);
+    TAbDfInputWindow(const TAbDfInputWindow&) = delete;
+    TAbDfInputWindow& operator=(const TAbDfInputWindow&) = delete;
+
+    void SetProgressHandler(TAbProgressHandler handler) { progressHandler_ = std::move(handler); }
+    void SetChainLimit(int32_t chainLimit) { chainLimit_ = chainLimit; }
+    int32_t ChainLimit() const { return chainLimit_; }
+
+    // Enters the current position into the hash and looks for a match
+    // longer than pendingLength (0: none) and at least 3 long. Returns
+    // whether one was found; length and distance are set only then, and
+    // literal (the byte at the current position) always.
+    bool SeekMatch(int32_t sufficientLength, int32_t pendingLength, int32_t& length,
+                   int32_t& distance, uint8_t& literal);
+    // Moves past the current position (already entered by SeekMatch).
+    void StepOne() {
+        ++current_;
+        Moved(1);
+    }
+    // Moves past count positions, entering hashCount of them: all, or all
+    // but the first (hashCount = count - 1) when SeekMatch entered it.
+    void Advance(int32_t count, int32_t hashCount);
+    // Returns the current byte and moves past it, with no hashing, window
+    // bookkeeping or progress (for the last one or two bytes).
+    uint8_t TakeByte() { return buffer_[static_cast<size_t>(current_++)]; }
+    // min(3, bytes between the current position and the look-ahead end).
+    int32_t LookAheadCount() const {
+        const int32_t n = lookAheadEnd_ - current_;
+        return n < 3 ? n : 3;
+    }
+    uint32_t FinalChecksum() const { return useCrc32_ ? ~checksum_ : checksum_; }
+    // The source offset of the current position.
+    int64_t StreamPosition() const { return bufferOffset_ + current_; }
+    // Reads count bytes at a source offset and puts the source back.
+    void ReadSource(void* buffer, int32_t count, int64_t offset);
+
+private:
+    static constexpr int32_t kHashSize = 16384;
+    static constexpr int32_t kHashMask = kHashSize - 1;
+    static constexpr int32_t kSlideSpace = 16384;
+    static constexpr int32_t kNone = -1;
+
+    void EnterPosition(int32_t p) {
+        hash_ = ((hash_ << 5) ^ buffer_[static_cast<size_t>(p) + 2]) & kHashMask;
+        chains_[static_cast<size_t>((bufferOffset_ + p) & windowMask_)] = heads_[static_cast<size_t>(hash_)];
+        heads_[static_cast<size_t>(hash_)] = p;
+    }
+    // Bookkeeping after the current position moved by count.
+    void Moved(int32_t count) {
+        processed_ += count;
+        if ((processed_ & 4095) == 0 && progressHandler_) ReportProgress();
+        if (current_ - windowSize_ >= kSlideSpace) Slide();
+    }
+    void ReportProgress();
+    void Slide();
+    void ReadMore();
+
+    TStream* source_;
+    int32_t windowSize_;
+    int64_t windowMask_;
+    int32_t maxMatch_;
+    int32_t chainLimit_;
+    bool useCrc32_;
+    uint32_t checksum_;
+    bool moreInput_ = true;
+
+    std::vector<uint8_t> buffer_;  // bufferEnd_ + 2 spare bytes + padding
+    int32_t bufferEnd_;
+    int32_t current_ = 0;
+    int32_t lookAheadEnd_ = 0;
+    int64_t bufferOffset_;  // source offset of buffer_[0]
+
+    std::unique_ptr<int32_t[]> heads_;
+    std::unique_ptr<int32_t[]> chains_;
+    int32_t hash_ = 0;
+
+    TAbProgressHandler progressHandler_;
+    int32_t sourceSize_;
+    int64_t processed_ = 0;
+};
+
+}  // namespace tavzip

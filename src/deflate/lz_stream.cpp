@@ -1,0 +1,122 @@
+#include "deflate/lz_stream.h"
+
+#include <cstring>
+
+#include "deflate/code_tables.h"
+#include "deflate/input_window.h"
+#include "deflate/translator.h"
+#include "platform/platform_error.h"
+
+namespace tavzip {
+
+TAbDfLZStream::TAbDfLZStream(TAbDfInputWindow* window, bool deflate64)
+    : window_(window), deflate64_(deflate64), tokens_(kCapacity) {
+    Clear(window_ != nullptr ? window_->StreamPosition() : 0);
+}
+
+void TAbDfLZStream::Clear(int64_t startOffset) {
+    tokenCount_ = 0;
+    std::memset(litLenCounts_, 0, sizeof litLenCounts_);
+    std::memset(distanceCounts_, 0, sizeof distanceCounts_);
+    litLenCounts_[256] = 1;
+    literalCount_ = 0;
+    matchCount_ = 0;
+    storedSize_ = 0;
+    startOffset_ = startOffset;
+}
+
+bool TAbDfLZStream::IsFull() const {
+    const int32_t tokens = literalCount_ + matchCount_;
+    if ((tokens & 8191) == 0 && matchCount_ < literalCount_) {
+        int64_t extra = 0;
+        for (int d = 4; d < 32; ++d) extra += int64_t{distanceCounts_[d]} * DistanceExtraBits[d];
+        const int64_t estimate = (int64_t{matchCount_} * 13 + int64_t{literalCount_} * 8 + extra) / 8;
+        if (estimate < storedSize_ / 2) return true;
+    }
+    return matchCount_ >= 32768 || tokens >= 32768;
+}
+
+bool TAbDfLZStream::PutLiteral(uint8_t literal) {
+    Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLiteral: the token buffer is full");
+    tokens_[static_cast<size_t>(tokenCount_++)] = static_cast<uint32_t>(literal) << 16;
+    ++literalCount_;
+    ++litLenCounts_[literal];
+    ++storedSize_;
+    return IsFull();
+}
+
+bool TAbDfLZStream::PutLengthDistance(int32_t length, int32_t distance) {
+    Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLengthDistance: the token buffer is full");
+    const TAbDfTranslator& t = SharedTranslator();
+    const int lengthSymbol = t.TranslateLength(length);
+    const int distanceSymbol = t.TranslateDistance(distance);
+    tokens_[static_cast<size_t>(tokenCount_++)] =
+        static_cast<uint32_t>(length - 1) | (static_cast<uint32_t>(distance - 1) << 16);
+    ++matchCount_;
+    storedSize_ += length;
+    ++litLenCounts_[lengthSymbol];
+    ++distanceCounts_[distanceSymbol];
+    return IsFull();
+}
+
+int64_t TAbDfLZStream::CalcStaticBitCount() const {
+    int64_t bits = 0;
+    for (int s = 0; s < 144; ++s) bits += int64_t{litLenCounts_[s]} * 8;
+    for (int s = 144; s < 256; ++s) bits += int64_t{litLenCounts_[s]} * 9;
+    bits += int64_t{litLenCounts_[256]} * 7;
+    for (int s = 257; s < 280; ++s) bits += int64_t{litLenCounts_[s]} * (7 + LengthExtraBits[s - 257]);
+    for (int s = 280; s < 285; ++s) bits += int64_t{litLenCounts_[s]} * (8 + LengthExtraBits[s - 257]);
+    bits += int64_t{litLenCounts_[285]} * (deflate64_ ? 24 : 8);
+    for (int d = 0; d < 32; ++d) bits += int64_t{distanceCounts_[d]} * (5 + DistanceExtraBits[d]);
+    return bits;
+}
+
+void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
+                           const TAbDfDecodeHuffmanTree& distanceTree, bool deflate64) const {
+    const TAbDfTranslator& t = SharedTranslator();
+    for (int32_t i = 0; i < tokenCount_; ++i) {
+        const uint32_t token = tokens_[static_cast<size_t>(i)];
+        const uint32_t low = token & 0xFFFF;
+        if (low == 0) {
+            const uint32_t e = literalTree.Encode(static_cast<int32_t>(token >> 16));
+            bitStream.PutBits(e & 0xFFFF, static_cast<int>((e >> 16) & 0xFF));
+            continue;
+        }
+        const int32_t length = static_cast<int32_t>(low) + 1;
+        const int32_t distance = static_cast<int32_t>(token >> 16) + 1;
+
+        const int s = t.LengthSymbol(length);
+        uint32_t e = literalTree.Encode(s);
+        uint32_t codeLength = (e >> 16) & 0xFF;
+        uint32_t bits = e & 0xFFFF;
+        if (s == 285) {
+            if (deflate64) {  // Deflate64: length - 3 in 16 bits; plain 285 is 258
+                bits |= static_cast<uint32_t>(length - 3) << codeLength;
+                codeLength += 16;
+            }
+        } else if (const uint32_t extra = e >> 24; extra > 0) {
+            bits |= static_cast<uint32_t>(length - LengthBase[s - 257]) << codeLength;
+            codeLength += extra;
+        }
+        bitStream.PutBits(bits, static_cast<int>(codeLength));
+
+        const int d = t.DistanceSymbol(distance);
+        Assert(d < 30 || deflate64,
+               "TAbDfLZStream.Encode: a Deflate64 distance symbol has been generated for Deflate");
+        e = distanceTree.Encode(d);
+        codeLength = (e >> 16) & 0xFF;
+        bits = e & 0xFFFF;
+        if (const uint32_t extra = e >> 24; extra > 0) {
+            bits |= (static_cast<uint32_t>(distance) - DistanceBase[d]) << codeLength;
+            codeLength += extra;
+        }
+        bitStream.PutBits(bits, static_cast<int>(codeLength));
+    }
+}
+
+void TAbDfLZStream::FetchStoredBytes(void* buffer, int32_t count) {
+    window_->ReadSource(buffer, count, startOffset_);
+    startOffset_ += count;
+}
+
+}  // namespace tavzip
