@@ -1,0 +1,82 @@
+// Path rules of the main window and the sorted archive list.
+
+#include "app/path_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "app/archive_list.h"
+
+namespace tavzip {
+namespace {
+
+TEST(PathRulesTest, IsArchiveNameAcceptsTheArchiveShapeOnly) {
+    const struct {
+        const char* Name;
+        int32_t Attr;
+        bool Expected;
+    } cases[] = {
+        {"TAV12345-2612151030.ZIP", faArchive, true},
+        {"tav12345-2612151030.zip", faArchive, true},
+        {"TAV-2612151030.ZIP", 0, true},      // no SCIS ID, still the shape
+        {"TAV2612151030.ZIP", 0, true},       // 17 characters, digits after TAV
+        {"TA2612151030.ZIP", 0, false},
+        {"TAV12612151030.ZIP", faDirectory, false},
+        {"TAV123-26121510.ZIP", 0, false},    // eight digits only
+        {"TAV123-2612151030.ZIP.BAK", 0, false},
+        {"TAV123-2612151030.ZIPX", 0, false},
+        {"TAV123-261215103X.ZIP", 0, false},
+        {"TAV0123456789.ZIP", 0, true},
+        {"TAV123456789.ZIP", 0, false},       // 16 characters
+        {"XTAV123-2612151030.ZIP", 0, false},
+        {"TAVX 2612151030.ZIP", faReadOnly | faHidden, true},
+    };
+    for (const auto& c : cases) {
+        TSearchRec entry;
+        entry.Name = c.Name;
+        entry.Attr = c.Attr;
+        EXPECT_EQ(IsArchiveName(entry), c.Expected) << c.Name;
+    }
+}
+
+TEST(PathRulesTest, EnsureBackslash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},       {"D:", "D:\\"},           {"D", "D"},
+        {"ab", "ab"},   {"C:\\Pelmark", "C:\\Pelmark\\"}, {"C:\\Pelmark\\", "C:\\Pelmark\\"},
+        {"D:\\", "D:\\"}, {"abc", "abc\\"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(EnsureBackslash(in), out) << in;
+}
+
+TEST(PathRulesTest, ArchiveFileNameAndScisIdRules) {
+    EXPECT_EQ(ArchiveFileName("12345", 2026, 3, 5, 9, 7), "TAV12345-2603050907.ZIP");
+    EXPECT_EQ(ArchiveFileName("A B", 2000, 12, 31, 23, 59), "TAVA B-0012312359.ZIP");
+    EXPECT_EQ(ScisIdProblem("12345"), "");
+    EXPECT_EQ(ScisIdProblem("AB 12.X"), "");
+    for (const char* bad : {"..\\..\\X", "A/B", "C:", "A*", "A?", "A\"", "A<", "A>", "A|", "A\tB"})
+        EXPECT_NE(ScisIdProblem(bad), "") << bad;
+    EXPECT_NE(ScisIdProblem(std::string("A\0B", 3)), "");
+}
+
+TEST(PathRulesTest, TrimTextAndExtractFileName) {
+    EXPECT_EQ(TrimText(" \t C:\\Data \r\n"), "C:\\Data");
+    EXPECT_EQ(TrimText("   "), "");
+    EXPECT_EQ(ExtractFileName("C:\\a\\TAV1-2612151030.ZIP"), "TAV1-2612151030.ZIP");
+    EXPECT_EQ(ExtractFileName("D:x.zip"), "x.zip");
+    EXPECT_EQ(ExtractFileName("x.zip"), "x.zip");
+}
+
+TEST(ArchiveListTest, SortedCaseBlindWithoutDuplicates) {
+    TArchiveList list;
+    EXPECT_TRUE(list.Add("C:\\p\\TAVB-2612151030.ZIP"));
+    EXPECT_TRUE(list.Add("C:\\p\\TAVA-2612151031.ZIP"));
+    EXPECT_TRUE(list.Add("C:\\p\\tavb-2612151029.zip"));
+    EXPECT_TRUE(list.Add("C:\\p\\TAVB-2701010000.ZIP"));
+    EXPECT_FALSE(list.Add("C:\\P\\TAVB-2612151030.zip"));
+    ASSERT_EQ(list.Count(), 4u);
+    EXPECT_EQ(list[0], "C:\\p\\TAVA-2612151031.ZIP");  // the SCIS ID sorts first
+    EXPECT_EQ(list[1], "C:\\p\\tavb-2612151029.zip");
+    EXPECT_EQ(list.Last(), "C:\\p\\TAVB-2701010000.ZIP");
+}
+
+}  // namespace
+}  // namespace tavzip
