@@ -1,0 +1,119 @@
+// The timed connect: a hanging connect (a loopback listener whose accept
+// queue is full) ends with "Connect timed out." after about the limit; a
+// refused one with the socket error at the end of the first 125 ms step.
+// Also host resolution and the socket-error texts of the Windows codes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "mail/errors.h"
+#include "mail/tcp_client.h"
+#include "platform/socket.h"
+#include "support/mail_peers.h"
+
+namespace tavzip {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(TimedConnectTest, HangingConnectTimesOutAfterTheLimit) {
+    testing::TFullBacklogListener listener;
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = listener.Port();
+    const auto start = Clock::now();
+    try {
+        client.Connect(1000);
+        FAIL() << "connected";
+    } catch (const EIdConnectTimeout& e) {
+        EXPECT_STREQ(e.what(), "Connect timed out.");
+    }
+    const double took = SecondsSince(start);
+    EXPECT_GE(took, 0.95);
+    EXPECT_LT(took, 2.5);
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(TimedConnectTest, RefusedConnectRaisesTheSocketErrorAfterOneStep) {
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = testing::ClosedLoopbackPort();
+    const auto start = Clock::now();
+    try {
+        client.Connect(1000);
+        FAIL() << "connected";
+    } catch (const EIdConnectException& e) {
+        EXPECT_STREQ(e.what(), "Socket Error # 10061\r\nConnection refused.");
+    }
+    const double took = SecondsSince(start);
+    EXPECT_GE(took, 0.12);
+    EXPECT_LT(took, 0.6);
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(TimedConnectTest, BlockingConnectRefusedRaisesEIdSocketError) {
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = testing::ClosedLoopbackPort();
+    try {
+        client.Connect(-1);
+        FAIL() << "connected";
+    } catch (const EIdSocketError& e) {
+        EXPECT_EQ(e.LastError(), 10061);
+        EXPECT_STREQ(e.what(), "Socket Error # 10061\r\nConnection refused.");
+    }
+}
+
+TEST(TimedConnectTest, ClientCanConnectAgainAfterAFailure) {
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = testing::ClosedLoopbackPort();
+    EXPECT_THROW(client.Connect(1000), EIdConnectException);
+    testing::TScriptServer server([](testing::TScriptPeer& peer) { peer.ReadToEnd(); });
+    client.Port = server.Port();
+    client.Connect(1000);
+    EXPECT_TRUE(client.IsConnected());
+    client.Disconnect();
+}
+
+TEST(ResolveHostTest, LocalhostAndDottedQuadsNeedNoLookupUnknownNamesGive11001) {
+    EXPECT_EQ(TIdTCPClient::ResolveHost("LOCALHOST"), "127.0.0.1");
+    EXPECT_EQ(TIdTCPClient::ResolveHost("localhost"), "127.0.0.1");
+    EXPECT_EQ(TIdTCPClient::ResolveHost("10.1.2.3"), "10.1.2.3");
+    for (const char* text : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "1..2.3", "a.b.c.d", "1.2.3.4 ", ""})
+        EXPECT_FALSE(TIdTCPClient::IsDottedQuad(text)) << text;
+    try {
+        TIdTCPClient::ResolveHost("no-such-host.invalid");
+        FAIL() << "resolved";
+    } catch (const EIdSocketError& e) {
+        EXPECT_EQ(e.LastError(), 11001);
+        EXPECT_STREQ(e.what(), "Socket Error # 11001\r\nHost not found.");
+    }
+}
+
+TEST(SocketErrorTest, HostErrorNumbersMapOntoWindowsCodesAndTexts) {
+    struct {
+        int hostErrno;
+        int code;
+        const char* text;
+    } const cases[] = {
+        {ETIMEDOUT, 10060, "Connection timed out."},       {ECONNREFUSED, 10061, "Connection refused."},
+        {ECONNRESET, 10054, "Connection reset by peer."},  {ECONNABORTED, 10053, "Software caused connection abort."},
+        {EPIPE, 10053, "Software caused connection abort."}, {EHOSTUNREACH, 10065, "No route to host."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowsSocketCode(c.hostErrno), c.code);
+        const ESocketError error(c.code);
+        EXPECT_EQ(std::string(error.what()), "Socket Error # " + std::to_string(c.code) + "\r\n" + c.text);
+        EXPECT_EQ(error.Code(), c.code);
+    }
+    EXPECT_EQ(SocketErrorText(11001), "Host not found.");
+}
+
+}  // namespace
+}  // namespace tavzip

@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""A real SMTP server for the mail tests and the mail benchmark.
+
+Runs Debian's aiosmtpd on 127.0.0.1 with a port chosen by the system and
+prints "PORT PID" on its first output line. With --user/--password it offers
+AUTH LOGIN (and PLAIN) without TLS and accepts exactly that pair; with
+--require-auth it refuses MAIL before a login ("530 5.7.0 ...").
+
+Every message received is checked with Python's email package and written to
+--out as N.eml (the raw data), N.summary ("key: value" lines: envelope,
+authenticated flag, decoded headers in order, text part, attachment name and
+type) and N.attachment (the decoded attachment bytes). Stops on SIGTERM.
+"""
+import argparse
+import asyncio
+import email
+import email.header
+import email.policy
+import os
+import signal
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+def summarise(index, out, envelope, session):
+    raw = envelope.original_content or envelope.content
+    with open(os.path.join(out, f"{index}.eml"), "wb") as f:
+        f.write(raw)
+    message = email.message_from_bytes(raw, policy=email.policy.compat32)
+    lines = [f"mail_from: {envelope.mail_from}"]
+    lines += [f"rcpt_to: {r}" for r in envelope.rcpt_tos]
+    lines.append(f"authenticated: {'yes' if session.authenticated else 'no'}")
+    lines.append(f"multipart: {'yes' if message.is_multipart() else 'no'}")
+    lines.append(f"defects: {len(message.defects)}")
+    for name, value in message.items():
+        decoded = str(email.header.make_header(email.header.decode_header(value)))
+        lines.append(f"header {name}: {decoded}")
+    parts = message.get_payload() if message.is_multipart() else []
+    for part in parts:
+        if part.get_filename():
+            lines.append(f"attachment_name: {part.get_filename()}")
+            lines.append(f"attachment_type: {part.get_content_type()}")
+            lines.append(f"attachment_disposition: {part.get_content_disposition()}")
+            data = part.get_payload(decode=True) or b""
+            with open(os.path.join(out, f"{index}.attachment"), "wb") as f:
+                f.write(data)
+        elif part.get_content_type() == "text/plain":
+            text = part.get_payload(decode=True).decode("latin-1")
+            lines.append(f"text: {text.rstrip(chr(13) + chr(10))}")
+    with open(os.path.join(out, f"{index}.summary.tmp"), "w", encoding="latin-1") as f:
+        f.write("\n".join(lines) + "\n")
+    os.rename(os.path.join(out, f"{index}.summary.tmp"), os.path.join(out, f"{index}.summary"))
+
+
+class Handler:
+    def __init__(self, out):
+        self.out = out
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        if self.out:
+            summarise(self.count, self.out, envelope, session)
+        return "250 2.0.0 OK message accepted"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default="")
+    parser.add_argument("--user")
+    parser.add_argument("--password")
+    parser.add_argument("--require-auth", action="store_true")
+    args = parser.parse_args()
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword)
+              and auth_data.login == args.user.encode("latin-1")
+              and auth_data.password == args.password.encode("latin-1"))
+        return AuthResult(success=ok)
+
+    handler = Handler(args.out)
+    options = dict(data_size_limit=256 * 1024 * 1024, hostname="peer.test", timeout=60)
+    if args.user is not None:
+        options.update(authenticator=authenticator, auth_require_tls=False, auth_required=args.require_auth)
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    server = loop.run_until_complete(
+        loop.create_server(lambda: SMTP(handler, loop=loop, **options), host="127.0.0.1", port=0))
+    port = server.sockets[0].getsockname()[1]
+    print(f"{port} {os.getpid()}", flush=True)
+    loop.add_signal_handler(signal.SIGTERM, loop.stop)
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

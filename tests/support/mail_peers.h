@@ -1,0 +1,118 @@
+// Peers for the mail tests, all on 127.0.0.1 with ports chosen by the system:
+// - TScriptServer: an in-process SMTP-ish server that runs a script against
+//   one client connection (send these bytes, read a line, drop the line...),
+//   for what a real server will not do on request;
+// - TFullBacklogListener: a listener whose accept queue is full, so that a
+//   further connect hangs;
+// - TAiosmtpdServer: Debian's aiosmtpd (tests/peers/smtp_aiosmtpd_server.py)
+//   as a child process, with the email-package summary of what it received.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/socket.h"
+
+namespace tavzip::testing {
+
+// The server side of one connection, as a script sees it.
+class TScriptPeer {
+public:
+    TScriptPeer(TTcpSocket& socket, const std::atomic<bool>& stop) : socket_(socket), stop_(stop) {}
+    void Send(const std::string& bytes);
+    // The next line from the client without its CR LF; Eof() tells when the
+    // client closed (then the result is what was left, possibly empty).
+    std::string ReadLine();
+    bool Eof() const { return eof_; }
+    // Reads DATA lines up to the lone "." and returns them (dots as sent).
+    std::vector<std::string> ReadData();
+    // Reads lines until the client closes; returns them.
+    std::vector<std::string> ReadToEnd();
+    void Close() { socket_.Close(); }
+    // Every line read so far.
+    std::vector<std::string> Transcript;
+
+private:
+    TTcpSocket& socket_;
+    const std::atomic<bool>& stop_;
+    std::string buffer_;
+    bool eof_ = false;
+};
+
+class TScriptServer {
+public:
+    using TScript = std::function<void(TScriptPeer&)>;
+    explicit TScriptServer(TScript script);
+    ~TScriptServer();
+    TScriptServer(const TScriptServer&) = delete;
+    TScriptServer& operator=(const TScriptServer&) = delete;
+
+    uint16_t Port() const { return port_; }
+    // Waits for the script to end; returns the lines it read.
+    const std::vector<std::string>& Finish();
+    // A failure inside the script (empty when none).
+    const std::string& ScriptError() const { return error_; }
+
+private:
+    TTcpSocket listener_;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::vector<std::string> transcript_;
+    std::string error_;
+};
+
+// A loopback listener whose accept queue is full: a further connect hangs.
+class TFullBacklogListener {
+public:
+    TFullBacklogListener();
+    ~TFullBacklogListener();
+    uint16_t Port() const { return port_; }
+
+private:
+    TTcpSocket listener_;
+    uint16_t port_ = 0;
+    std::vector<int> fillers_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound, then released).
+uint16_t ClosedLoopbackPort();
+
+// The summary the aiosmtpd peer writes for one received message.
+struct TReceivedMail {
+    std::multimap<std::string, std::string> Fields;  // "mail_from", "header Subject", ...
+    std::vector<std::string> HeaderNames;            // in the order received
+    std::string Raw;                                 // the message data
+    std::string Attachment;                          // decoded attachment bytes
+    std::string Field(const std::string& key) const;  // first value or ""
+};
+
+class TAiosmtpdServer {
+public:
+    // user empty: no AUTH offered. requireAuth: MAIL refused before a login.
+    TAiosmtpdServer(const std::string& user = "", const std::string& password = "", bool requireAuth = false);
+    ~TAiosmtpdServer();
+    TAiosmtpdServer(const TAiosmtpdServer&) = delete;
+    TAiosmtpdServer& operator=(const TAiosmtpdServer&) = delete;
+
+    bool Started() const { return port_ != 0; }
+    uint16_t Port() const { return port_; }
+    // Message number index (from 1) as the server received it.
+    TReceivedMail Received(int index) const;
+    // Number of messages received so far.
+    int ReceivedCount() const;
+
+private:
+    std::string outDir_;
+    uint16_t port_ = 0;
+    int pid_ = 0;
+    void* pipe_ = nullptr;
+};
+
+}  // namespace tavzip::testing
