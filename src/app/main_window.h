@@ -32,17 +32,16 @@
 #include "app/folder_browser.h"
 #include "app/main_window_view.h"
 #include "app/shell.h"
+#include "archive/meter.h"
+#include "archive/zipper.h"
 #include "mail/component.h"
+#include "mail/message.h"
+#include "mail/smtp_client.h"
 #include "platform/clock.h"
 #include "platform/date_picture.h"
 #include "platform/version_info.h"
 
 namespace tavzip {
-
-class TAbZipper;
-class TAbMeterLink;
-class TIdSMTP;
-class TIdMessage;
 
 // What the window needs from its surroundings. View is required; a command
 // that needs a missing service (browser, dialog factory, shell) fails with
@@ -84,6 +83,7 @@ inline const std::string BytesSent = "Sending email. Bytes sent: ";
 inline const std::string CopyPrompt = "Select folder to copy zip file to";
 inline const std::string DataFolderPrompt = "Select folder containing Korvane data";
 inline const std::string NoArchiveToCopy = "There is no archive to copy. Create an archive with Zip files first.";
+inline const std::string NoArchiveToSend = "There is no archive to send. Create an archive with Zip files first.";
 }  // namespace texts
 
 class TfrmMain {
@@ -116,7 +116,9 @@ public:
     const std::string& Caption() const { return caption_; }
     const std::string& StatusText() const { return statusText_; }
     TCursorShape Cursor() const { return cursor_; }
-    int MeterPercent(TMeter meter) const;
+    int MeterPercent(TMeter meter) const {
+        return meter == TMeter::AbMeter1 ? AbMeter1_.Percent() : AbMeter2_.Percent();
+    }
     // Whether a command is running (clicks are ignored meanwhile).
     bool Busy() const { return busy_; }
 
@@ -156,9 +158,10 @@ public:
     std::function<void()> OnClose;
 
     // ---- components ------------------------------------------------------
-    TAbZipper& AbZipper1() { return *zipper_; }
-    TIdSMTP& SMTP() { return *smtp_; }
-    TIdMessage& MailMessage() { return *message_; }
+    TAbZipper& AbZipper1() { return AbZipper1_; }
+    TAbMeter& AbMeter(TMeter meter) { return meter == TMeter::AbMeter1 ? AbMeter1_ : AbMeter2_; }
+    TIdSMTP& SMTP() { return SMTP_; }
+    TIdMessage& MailMessage() { return MailMessage_; }
     TStVersionInfo& StVersionInfo() { return versionInfo_; }
 
     // "Sending email. Bytes sent: " uses this: 1200000 -> "1,200,000".
@@ -173,7 +176,9 @@ private:
     void SetEnabled(TControl control, bool enabled);
     void SetStatusText(const std::string& text);
     void SetCursor(TCursorShape cursor);
-    void SetMeter(TMeter meter, int percent);
+    void ClearMeters();
+    // Gives up the zipper's archive so that its file can be deleted.
+    void ReleaseArchive();
     TLocalDateTime Now() const;
     TMainWindowView& View() { return *services_.View; }
     TCommandResult CheckDataFolder();
@@ -189,16 +194,20 @@ private:
     std::string caption_ = "TAV Zip";
     std::string statusText_;
     TCursorShape cursor_ = TCursorShape::crDefault;
-    int meters_[2] = {0, 0};
     bool busy_ = false;
     TCalendarDate startDate_;  // the date the window was created
 
+    bool itemFailed_ = false;  // the zipper reported a failed item
+
+    // Components; destroyed in reverse order, the zipper before its links.
     TStVersionInfo versionInfo_;
-    std::unique_ptr<TAbMeterLink> meterLink1_;
-    std::unique_ptr<TAbMeterLink> meterLink2_;
-    std::unique_ptr<TAbZipper> zipper_;
-    std::unique_ptr<TIdSMTP> smtp_;
-    std::unique_ptr<TIdMessage> message_;
+    TAbMeter AbMeter1_;
+    TAbMeter AbMeter2_;
+    TAbVCLMeterLink AbVCLMeterLink1_;
+    TAbVCLMeterLink AbVCLMeterLink2_;
+    TAbZipper AbZipper1_;
+    TIdSMTP SMTP_;
+    TIdMessage MailMessage_;
 };
 
 }  // namespace tavzip

@@ -1,0 +1,79 @@
+// The mail command: asks for a login when the settings want one, fills the
+// message (sender, the support mailbox, subject and body from the school's
+// title, the newest archive as the one attachment) and sends it through the
+// SMTP client. A refusal whose text begins with the enhanced code 5.7.0 is
+// the server rejecting the login (or asking for one) and is shown as such.
+
+#include "app/build_settings.h"
+#include "app/main_window.h"
+#include "platform/platform_error.h"
+
+namespace tavzip {
+
+TCommandResult TfrmMain::SendMail() {
+    if (ArchiveList.Empty()) {
+        View().ShowMessage(texts::NoArchiveToSend);
+        return TCommandResult::crFailed;
+    }
+    std::string user;
+    std::string password;
+    if (MailAuthenticate) {
+        Assert(static_cast<bool>(services_.CreateCredentialsDialog), "btnSendClick: no credentials dialog");
+        bool confirmed = false;
+        {
+            std::unique_ptr<TCredentialsDialog> dialog = services_.CreateCredentialsDialog();
+            confirmed = dialog->GetCredentials(user, password);
+        }
+        View().ProcessMessages();
+        if (!confirmed) return TCommandResult::crCancelled;
+        SMTP_.SetAuthenticationType(atLogin);
+    } else {
+        SMTP_.SetAuthenticationType(atNone);
+    }
+
+    SetCursor(TCursorShape::crHourGlass);
+    SetStatusText(texts::PleaseWait);
+    SMTP_.Host = MailHost;
+    SMTP_.Port = MailPort;
+    SMTP_.Username = user;
+    SMTP_.Password = password;
+
+    MailMessage_.From.Address = MailFrom;
+    MailMessage_.Recipients.Clear();
+    MailMessage_.Recipients.Add().Address = SupportMailbox();
+    MailMessage_.Subject = "TAV Data from " + DetailsTitle;
+    MailMessage_.Body = {"Attached is TAV archive file from " + DetailsTitle + "."};
+    TIdMessageParts& parts = MailMessage_.MessageParts;
+    for (size_t i = parts.Count(); i-- > 0;)
+        if (dynamic_cast<TIdAttachment*>(&parts[i]) != nullptr) parts.Delete(i);
+    TIdAttachment::Create(parts, ArchiveList.Last());
+
+    bool sent = false;
+    std::string error;
+    try {
+        SMTP_.Connect(1000);
+        SMTP_.Send(MailMessage_);
+        sent = true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (SMTP_.IsConnected()) {
+        try {
+            SMTP_.Disconnect();
+        } catch (const std::exception&) {
+            // The connection is closed even when QUIT could not be written.
+        }
+    }
+    SetCursor(TCursorShape::crDefault);
+    SetStatusText("");
+    if (sent) {
+        View().ShowMessage(texts::EmailSent);
+        return TCommandResult::crSucceeded;
+    }
+    View().Beep();
+    if (error.compare(0, 5, "5.7.0") == 0) View().ShowMessage(texts::InvalidLogin);
+    else View().ShowMessage(texts::UnableToSend + error);
+    return TCommandResult::crFailed;
+}
+
+}  // namespace tavzip

@@ -1,0 +1,261 @@
+// Main window: its controls' model, start, the button rules, the drive scan
+// and the archive listing.
+//
+// Control state lives here rather than in widgets so that the rules can be
+// run and checked without a display; the view only mirrors it. Setting an
+// edit's text runs its change handler only when the text differs, as the
+// form framework does, so the handler chains (edtData -> UpdateButtons)
+// happen exactly where the window would run them.
+
+#include "app/main_window.h"
+
+#include "app/build_settings.h"
+#include "app/path_rules.h"
+#include "platform/file_system.h"
+#include "platform/platform_error.h"
+
+namespace tavzip {
+
+namespace {
+
+// Changes the current folder for the lifetime of the object.
+class TCurrentDirGuard {
+public:
+    explicit TCurrentDirGuard(const std::string& folder) : previous_(GetCurrentDir()) { SetCurrentDir(folder); }
+    ~TCurrentDirGuard() {
+        if (!previous_.empty()) SetCurrentDir(previous_);
+    }
+
+private:
+    std::string previous_;
+};
+
+std::string FolderOf(const std::string& path) {
+    const size_t at = path.find_last_of("\\:");
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+}  // namespace
+
+const char* ControlName(TControl control) {
+    static const char* const names[kControlCount] = {"edtID",  "edtWeb",  "edtData", "btnSFolder",
+                                                     "btnCheck", "lblBU", "lblVers", "btnZip",
+                                                     "btnSend", "btnWeb", "btnCopy", "btnClose"};
+    return names[static_cast<int>(control)];
+}
+
+TfrmMain::TfrmMain(TMainWindowServices services)
+    : services_(std::move(services)), versionInfo_(ProgramVersion()) {
+    Assert(services_.View != nullptr, "TfrmMain: a view is required");
+    const TLocalDateTime now = Now();
+    startDate_ = TCalendarDate{now.year, now.month, now.day};
+
+    // The form's design: texts and enabled states at start.
+    controls_[static_cast<int>(TControl::edtWeb)].Text = UploadPageAddress();
+    controls_[static_cast<int>(TControl::lblVers)].Text = "f";
+    for (TControl c : {TControl::btnCheck, TControl::btnZip, TControl::btnSend, TControl::btnWeb, TControl::btnCopy})
+        controls_[static_cast<int>(c)].Enabled = false;
+
+    // The meters tell the view what to show and let it process messages.
+    for (TAbMeter* meter : {&AbMeter1_, &AbMeter2_}) {
+        const TMeter which = meter == &AbMeter1_ ? TMeter::AbMeter1 : TMeter::AbMeter2;
+        meter->SetUsedColor(clNavy);
+        meter->SetUnusedColor(clBtnFace);
+        meter->Width = 225;
+        meter->OnRepaint = [this, which](TAbCustomMeter& m) { View().MeterChanged(which, m.Percent()); };
+        meter->OnProcessMessages = [this] { View().ProcessMessages(); };
+    }
+    AbVCLMeterLink1_.SetMeter(&AbMeter1_);
+    AbVCLMeterLink2_.SetMeter(&AbMeter2_);
+
+    AbZipper1_.SetAutoSave(true);
+    AbZipper1_.SetDOSMode(false);
+    AbZipper1_.SetStoreOptions(TAbStoreOptions{soStripDrive, soStripPath, soRemoveDots, soFreshen});
+    AbZipper1_.SetItemProgressMeter(&AbVCLMeterLink1_);
+    AbZipper1_.SetArchiveProgressMeter(&AbVCLMeterLink2_);
+    AbZipper1_.OnProcessItemFailure = [this](TAbObject&, TAbArchiveItem&, TAbProcessType, TAbErrorClass, int32_t) {
+        itemFailed_ = true;
+    };
+
+    SMTP_.Port = 25;
+    SMTP_.SetAuthenticationType(atNone);
+    SMTP_.ReadTimeout = 0;
+    SMTP_.MaxLineAction = maException;
+    SMTP_.OnWork = [this](TIdComponent& sender, TWorkMode mode, int32_t count) { SMTPWork(sender, mode, count); };
+
+    MailMessage_.SetEncoding(meMIME);
+    MailMessage_.SetAttachmentEncoding("MIME");
+
+    if (services_.Browser != nullptr) {
+        services_.Browser->Caption = "Folder Browser";
+        services_.Browser->OnSelChanged = [this](TStBrowser& sender) { StBrowserSelChanged(sender); };
+    }
+}
+
+TfrmMain::~TfrmMain() {
+    if (services_.Browser != nullptr) services_.Browser->OnSelChanged = nullptr;
+}
+
+// ---- controls ---------------------------------------------------------------
+
+const std::string& TfrmMain::Text(TControl control) const { return controls_[static_cast<int>(control)].Text; }
+
+bool TfrmMain::Enabled(TControl control) const { return controls_[static_cast<int>(control)].Enabled; }
+
+void TfrmMain::UserEdited(TControl control, const std::string& text) { SetText(control, text); }
+
+void TfrmMain::SetText(TControl control, const std::string& text) {
+    TControlState& state = controls_[static_cast<int>(control)];
+    std::string value = text;
+    if (control == TControl::edtID)
+        for (char& c : value)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (state.Text == value) return;
+    state.Text = value;
+    View().ControlChanged(control, state.Text, state.Enabled);
+    if (control == TControl::edtID) edtIDChange();
+    else if (control == TControl::edtData || control == TControl::edtWeb) edtDataChange();
+}
+
+void TfrmMain::SetEnabled(TControl control, bool enabled) {
+    TControlState& state = controls_[static_cast<int>(control)];
+    if (state.Enabled == enabled) return;
+    state.Enabled = enabled;
+    View().ControlChanged(control, state.Text, state.Enabled);
+}
+
+void TfrmMain::SetStatusText(const std::string& text) {
+    statusText_ = text;
+    View().StatusTextChanged(text);
+}
+
+void TfrmMain::SetCursor(TCursorShape cursor) {
+    cursor_ = cursor;
+    View().SetCursor(cursor);
+}
+
+void TfrmMain::ClearMeters() {
+    AbMeter1_.SetPercent(0);
+    AbMeter2_.SetPercent(0);
+}
+
+TLocalDateTime TfrmMain::Now() const { return services_.Clock ? services_.Clock() : tavzip::Now(); }
+
+TCommandResult TfrmMain::Guarded(TCommandResult (TfrmMain::*command)()) {
+    if (busy_) return TCommandResult::crIgnored;
+    busy_ = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{busy_};
+    return (this->*command)();
+}
+
+// ---- start ------------------------------------------------------------------
+
+void TfrmMain::FormCreate() { Start(std::nullopt, true); }
+
+void TfrmMain::Start(const std::optional<std::string>& dataFolder, bool runCheck) {
+    ArchiveList.Clear();
+    ScisId.clear();
+    const std::string program = services_.ExecutablePath;
+    ExeFolder = program.empty() ? ExecutableFolder() : FolderOf(program);
+    BackupFolder.clear();
+    if (dataFolder) {
+        DataFolder = *dataFolder;
+    } else {
+        DataFolder = FindDataFolder("Pelmark");
+        if (DataFolder.empty()) DataFolder = FindDataFolder("Korvane");
+    }
+    if (!DataFolder.empty()) SetText(TControl::edtData, DataFolder);
+    AbZipper1_.SetBaseDirectory(ExeFolder);
+    AbZipper1_.SetTempDirectory(ExeFolder);
+    ScanArchives();
+    caption_ += "  (" + versionInfo_.FileVersion() + ")";
+    View().CaptionChanged(caption_);
+    if (runCheck) btnCheckClick();
+}
+
+// ---- rules ------------------------------------------------------------------
+
+void TfrmMain::UpdateButtons() {
+    if (Text(TControl::edtData).empty()) {
+        SetText(TControl::lblBU, "");
+        SetText(TControl::lblVers, "");
+    }
+    SetEnabled(TControl::btnCheck, !Text(TControl::edtData).empty());
+    SetEnabled(TControl::btnZip, !ScisId.empty() && !Text(TControl::lblBU).empty());
+    if (ArchiveList.Empty()) return;
+
+    const std::string name = ExtractFileName(ArchiveList.Last());
+    const TLocalDateTime now = Now();
+    const std::string year = FormatDatePicture("yy", TCalendarDate{now.year, now.month, now.day}, false);
+    // Characters length-13 and length-12 (from 1): the year of the name's stamp.
+    const bool thisYear = name.size() >= 14 && name.compare(0, 3, "TAV") == 0 &&
+                          name.compare(name.size() - 14, 2, year) == 0;
+    SetEnabled(TControl::btnWeb, thisYear);
+    SetEnabled(TControl::btnSend, Enabled(TControl::btnWeb) && !MailHost.empty() && !MailFrom.empty());
+    SetEnabled(TControl::btnCopy, Enabled(TControl::btnWeb));
+}
+
+std::string TfrmMain::FindDataFolder(const std::string& name) const {
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+        const std::string root = std::string(1, letter) + ":\\";
+        const TDriveType type = GetDriveType(root);
+        if (type != TDriveType::Fixed && type != TDriveType::Remote) continue;
+        const std::string candidate = root + name;
+        if (FileExists(candidate + "\\Backup\\$Details.txt") && FileExists(candidate + "\\PelUtil.exe"))
+            return candidate;
+    }
+    return {};
+}
+
+void TfrmMain::ScanArchives() {
+    if (ExeFolder.empty()) return;
+    std::string folder = ExeFolder;
+    if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+    TCurrentDirGuard inFolder(folder);
+    TDirectorySearch search(EnsureBackslash(folder) + "*", faAnyFile);
+    TSearchRec entry;
+    while (search.Next(entry))
+        if (IsArchiveName(entry)) ArchiveList.Add(EnsureBackslash(folder) + entry.Name);
+}
+
+// ---- small handlers ---------------------------------------------------------
+
+void TfrmMain::edtIDChange() {
+    ScisId = Text(TControl::edtID);
+    UpdateButtons();
+}
+
+void TfrmMain::edtDataChange() { UpdateButtons(); }
+
+void TfrmMain::btnCloseClick() {
+    if (OnClose) OnClose();
+}
+
+std::string TfrmMain::GroupThousands(int64_t value) {
+    const bool negative = value < 0;
+    std::string digits = std::to_string(value);
+    if (negative) digits.erase(0, 1);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return negative ? "-" + grouped : grouped;
+}
+
+void TfrmMain::SMTPWork(TIdComponent&, TWorkMode, int32_t AWorkCount) {
+    SetStatusText(texts::BytesSent + GroupThousands(AWorkCount));
+}
+
+void TfrmMain::StBrowserSelChanged(TStBrowser& Sender) { SetStatusText(Sender.SelectedFolder); }
+
+TCommandResult TfrmMain::btnCheckClick() { return Guarded(&TfrmMain::CheckDataFolder); }
+TCommandResult TfrmMain::btnZipClick() { return Guarded(&TfrmMain::ZipFiles); }
+TCommandResult TfrmMain::btnSendClick() { return Guarded(&TfrmMain::SendMail); }
+TCommandResult TfrmMain::btnCopyClick() { return Guarded(&TfrmMain::CopyFile); }
+TCommandResult TfrmMain::btnSFolderClick() { return Guarded(&TfrmMain::SelectFolder); }
+
+}  // namespace tavzip
