@@ -1,0 +1,30 @@
+// Form font and placement helpers (see form_style.h).
+
+#include "gui/form_style.h"
+
+#include <QLabel>
+
+namespace tavzip {
+
+QFont FormFont(bool bold) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    font.setBold(bold);
+    return font;
+}
+
+void Place(QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(left, top, width, height);
+}
+
+QLabel* AutoSizeLabel(QWidget* parent, const QString& caption, int left, int top, bool bold) {
+    auto* label = new QLabel(caption, parent);
+    label->setFont(FormFont(bold));
+    label->setTextFormat(Qt::PlainText);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace tavzip

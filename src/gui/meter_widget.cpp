@@ -1,0 +1,66 @@
+// Painting of the progress meter (see meter_widget.h).
+//
+// The picture is painted in the order the meter lists it: the whole client
+// area in the background colour, the filled segments over it, the frame
+// last, so a segment that reaches the edge never hides the frame. Segment
+// rectangles have exclusive right and bottom edges, as QRect's
+// (left, top, width, height) form takes them.
+
+#include "gui/meter_widget.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+namespace tavzip {
+
+TMeterWidget::TMeterWidget(QWidget* parent) : QWidget(parent) {
+    resize(meter_.Width, meter_.Height);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    meter_.OnRepaint = [this](TAbCustomMeter&) {
+        ++forcedRepaints_;
+        repaint();
+    };
+    meter_.OnProcessMessages = [] { QCoreApplication::processEvents(); };
+}
+
+void TMeterWidget::SetPercent(int value) { meter_.SetPercent(static_cast<uint8_t>(value)); }
+
+QColor TMeterWidget::ColorOf(TAbColor color, const QPalette& palette) {
+    switch (color) {
+        case clBtnFace: return palette.color(QPalette::Button);
+        case clBtnShadow: return palette.color(QPalette::Dark);
+        case clBtnHighlight: return palette.color(QPalette::Light);
+        default: break;
+    }
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+// The meter keeps its control's size, as the form gives it.
+void TMeterWidget::resizeEvent(QResizeEvent* event) {
+    meter_.Width = width();
+    meter_.Height = height();
+    QWidget::resizeEvent(event);
+}
+
+void TMeterWidget::paintEvent(QPaintEvent*) {
+    const int w = width();
+    const int h = height();
+    const TAbMeterPicture picture = meter_.Picture(w, h);
+    const QPalette& pal = palette();
+    QPainter painter(this);
+    painter.fillRect(0, 0, w, h, ColorOf(picture.Background, pal));
+    const QColor used = ColorOf(picture.SegmentColor, pal);
+    for (const TAbMeterRect& r : picture.Segments) {
+        painter.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), used);
+    }
+    if (!picture.HasFrame) return;
+    painter.setPen(ColorOf(picture.FrameTopLeft, pal));
+    painter.drawLine(0, 0, w - 1, 0);
+    painter.drawLine(0, 0, 0, h - 1);
+    painter.setPen(ColorOf(picture.FrameBottomRight, pal));
+    painter.drawLine(0, h - 1, w - 1, h - 1);
+    painter.drawLine(w - 1, 0, w - 1, h - 1);
+}
+
+}  // namespace tavzip
