@@ -25,7 +25,8 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 
 // Reads up to count bytes into a zeroed buffer: a short stream leaves zeros.
-void ReadFixed(TStream& stream, uint8_t* buffer, int32_t count) {
+// Returns whether all count bytes arrived.
+bool ReadFixed(TStream& stream, uint8_t* buffer, int32_t count) {
     std::memset(buffer, 0, static_cast<size_t>(count));
     int32_t done = 0;
     while (done < count) {
@@ -33,6 +34,7 @@ void ReadFixed(TStream& stream, uint8_t* buffer, int32_t count) {
         if (n <= 0) break;
         done += n;
     }
+    return done == count;
 }
 
 // Reads a length-counted variable part; a part cut short is not a zip.
@@ -63,7 +65,7 @@ void TAbZipDirectoryFileFooter::SetZipfileComment(const std::string& comment) { 
 
 void TAbZipFileHeader::LoadFromStream(TStream& stream) {
     uint8_t b[AbZipLocalHeaderFixedSize];
-    ReadFixed(stream, b, sizeof b);
+    const bool whole = ReadFixed(stream, b, sizeof b);
     Signature = Get32(b);
     VersionNeededToExtract = Get16(b + 4);
     GeneralPurposeBitFlag = Get16(b + 6);
@@ -73,7 +75,7 @@ void TAbZipFileHeader::LoadFromStream(TStream& stream) {
     CRC32 = Get32(b + 14);
     CompressedSize = Get32(b + 18);
     UncompressedSize = Get32(b + 22);
-    if (!IsValid()) throw EAbZipInvalid();
+    if (!IsValid() || !whole) throw EAbZipInvalid();
     const uint16_t nameLength = Get16(b + 26);
     const uint16_t extraLength = Get16(b + 28);
     fileName_ = ReadVariable(stream, nameLength);
@@ -103,7 +105,7 @@ void TAbZipLocalFileHeader::SaveToStream(TStream& stream) const { TAbZipFileHead
 
 void TAbZipDirectoryFileHeader::LoadFromStream(TStream& stream) {
     uint8_t b[AbZipDirectoryHeaderFixedSize];
-    ReadFixed(stream, b, sizeof b);
+    const bool whole = ReadFixed(stream, b, sizeof b);
     Signature = Get32(b);
     VersionMadeBy = Get16(b + 4);
     VersionNeededToExtract = Get16(b + 6);
@@ -121,7 +123,7 @@ void TAbZipDirectoryFileHeader::LoadFromStream(TStream& stream) {
     InternalFileAttributes = Get16(b + 36);
     ExternalFileAttributes = Get32(b + 38);
     RelativeOffset = Get32(b + 42);
-    if (!IsValid()) throw EAbZipInvalid();
+    if (!IsValid() || !whole) throw EAbZipInvalid();
     if (nameLength > AbMaxStoredNameLength)
         throw EAbException("Stored name longer than 263 characters in the archive directory");
     fileName_ = ReadVariable(stream, nameLength);
@@ -156,7 +158,7 @@ void TAbZipDirectoryFileHeader::SaveToStream(TStream& stream) const {
 
 void TAbZipDirectoryFileFooter::LoadFromStream(TStream& stream) {
     uint8_t b[AbZipEndRecordSize];
-    ReadFixed(stream, b, sizeof b);
+    const bool whole = ReadFixed(stream, b, sizeof b);
     Signature = Get32(b);
     DiskNumber = Get16(b + 4);
     StartDiskNumber = Get16(b + 6);
@@ -164,7 +166,7 @@ void TAbZipDirectoryFileFooter::LoadFromStream(TStream& stream) {
     TotalEntries = Get16(b + 10);
     DirectorySize = Get32(b + 12);
     DirectoryOffset = Get32(b + 16);
-    if (!IsValid()) throw EAbZipInvalid();
+    if (!IsValid() || !whole) throw EAbZipInvalid();
     comment_ = ReadVariable(stream, Get16(b + 20));
 }
 

@@ -2,10 +2,9 @@
 // file headers, the end of central directory record and the data descriptor,
 // with the search for the end record and the tests that recognise a zip file.
 //
-// All fields are little-endian. A record is read field by field from a
-// zeroed buffer, so a short read leaves zeros behind and is then caught by
-// the signature test. The variable parts (name, extra field, comment) must
-// be present in full: a record cut short there is refused as not a zip.
+// All fields are little-endian. A record must be present in full: one with a
+// wrong signature, or cut short in its fixed part or in a variable part
+// (name, extra field, comment), is refused as not a zip.
 //
 // The end record is found by a quick look at the last 22 bytes (an archive
 // without comment) and otherwise by a backwards window search whose windows
