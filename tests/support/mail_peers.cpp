@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -128,6 +130,66 @@ const std::vector<std::string>& TScriptServer::Finish() {
 TScriptServer::~TScriptServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+}
+
+void PlaySmtp(TScriptPeer& peer, const TSmtpPlay& play, TSmtpRecord& record) {
+    peer.Send(play.Greeting);
+    size_t rcptIndex = 0;
+    for (;;) {
+        const std::string line = peer.ReadLine();
+        if (peer.Eof() && line.empty()) return;
+        record.Commands.push_back(line);
+        std::string verb = line.substr(0, line.find(' '));
+        for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (verb == "EHLO") {
+            peer.Send(play.Ehlo);
+            if (play.DropAfterEhlo) {
+                peer.Close();
+                return;
+            }
+        } else if (verb == "HELO") {
+            peer.Send(play.Helo);
+        } else if (verb == "RSET") {
+            peer.Send(play.Rset);
+        } else if (verb == "AUTH") {
+            peer.Send(play.AuthUser);
+            if (play.AuthUser.rfind("334", 0) != 0) continue;
+            record.Commands.push_back(peer.ReadLine());
+            peer.Send(play.AuthPassword);
+            if (play.AuthPassword.rfind("334", 0) != 0) continue;
+            record.Commands.push_back(peer.ReadLine());
+            peer.Send(play.AuthResult);
+        } else if (verb == "MAIL") {
+            peer.Send(play.Mail);
+        } else if (verb == "RCPT") {
+            peer.Send(play.Rcpt[std::min(rcptIndex++, play.Rcpt.size() - 1)]);
+        } else if (verb == "DATA") {
+            peer.Send(play.Data);
+            if (play.Data.rfind("354", 0) != 0) continue;
+            int count = 0;
+            for (;;) {
+                if (play.DropAfterDataLines >= 0 && count == play.DropAfterDataLines) {
+                    peer.Close();
+                    return;
+                }
+                const std::string dataLine = peer.ReadLine();
+                if (peer.Eof() && dataLine.empty()) return;
+                if (dataLine == ".") {
+                    record.Commands.push_back(dataLine);
+                    break;
+                }
+                record.Data.push_back(dataLine);
+                ++count;
+            }
+            peer.Send(play.End);
+        } else if (verb == "QUIT") {
+            peer.Send("221 2.0.0 Bye\r\n");
+            peer.ReadToEnd();
+            return;
+        } else {
+            peer.Send("500 5.5.2 Command unrecognized\r\n");
+        }
+    }
 }
 
 // --- listeners ----------------------------------------------------------------

@@ -68,6 +68,35 @@ private:
     std::string error_;
 };
 
+// A scripted SMTP server's replies; each text is sent as it stands (several
+// lines, blank lines and bare LFs included). Fields left at their defaults
+// give a well-behaved server that offers AUTH LOGIN.
+struct TSmtpPlay {
+    std::string Greeting = "220 peer.test ESMTP ready\r\n";
+    std::string Ehlo = "250-peer.test greets you\r\n250-AUTH PLAIN LOGIN\r\n250 HELP\r\n";
+    std::string Helo = "250 peer.test\r\n";
+    std::string Rset = "250 2.0.0 OK\r\n";
+    std::string AuthUser = "334 VXNlcm5hbWU6\r\n";
+    std::string AuthPassword = "334 UGFzc3dvcmQ6\r\n";
+    std::string AuthResult = "235 2.7.0 Authentication successful\r\n";
+    std::string Mail = "250 2.1.0 OK\r\n";
+    std::vector<std::string> Rcpt = {"250 2.1.5 OK\r\n"};  // in order; the last one repeats
+    std::string Data = "354 End data with <CR><LF>.<CR><LF>\r\n";
+    std::string End = "250 2.0.0 OK queued\r\n";
+    int DropAfterDataLines = -1;  // >= 0: close after reading that many DATA lines
+    bool DropAfterEhlo = false;   // close right after answering EHLO
+};
+
+// What the client sent: its command lines (credentials included) and the
+// lines of the message between DATA and the lone ".".
+struct TSmtpRecord {
+    std::vector<std::string> Commands;
+    std::vector<std::string> Data;
+};
+
+// Plays an SMTP server after `play` on one connection.
+void PlaySmtp(TScriptPeer& peer, const TSmtpPlay& play, TSmtpRecord& record);
+
 // A loopback listener whose accept queue is full: a further connect hangs.
 class TFullBacklogListener {
 public:
