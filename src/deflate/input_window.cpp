@@ -130,14 +130,21 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     int32_t best = pendingLength > 0 ? pendingLength : 2;
     int32_t budget = best >= sufficientLength ? chainLimit_ / 4 : chainLimit_;
     const int32_t windowStart = c > windowSize_ ? c - windowSize_ : 0;
+    // Candidates lie in [windowStart, c); one unsigned compare tests both
+    // ends and also rejects none (-1).
+    const uint32_t span = static_cast<uint32_t>(c - windowStart);
+    const int32_t* const chains = chains_.get();
+    const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
+    const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
     const uint16_t head2 = Load16(here);
     uint16_t tail2 = Load16(here + best - 1);
     int32_t bestDistance = 0;
 
-    // q >= windowStart also rejects none (-1).
-    while (budget > 0 && q >= windowStart && q < c) {
+    while (budget > 0 && static_cast<uint32_t>(q - windowStart) < span) {
         const uint8_t* cand = base + q;
-        if (Load16(cand) == head2 && Load16(cand + best - 1) == tail2) {
+        // The pair ending at the best length rejects more candidates than
+        // the leading pair, so it is tested first; both must agree.
+        if (Load16(cand + best - 1) == tail2 && Load16(cand) == head2) {
             const int32_t n = CountEqual(cand, here, maxLen);
             if (n > best) {
                 best = n;
@@ -151,7 +158,7 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
         // now links back to the first candidate: the rest of the chain
         // repeats candidates already seen, so nothing more can be found.
         if (c - q == windowSize_) break;
-        q = chains_[static_cast<size_t>((bufferOffset_ + q) & windowMask_)];
+        q = chains[(slotBase + static_cast<uint32_t>(q)) & slotMask];
     }
 
     if (best >= 3 && best > pendingLength) {

@@ -1,0 +1,140 @@
+// deflate_bench FILE [--out DEFLATED] [--repeat N]
+//
+// Compresses FILE with our deflate (option 'n', as item compression uses
+// it) and with zlib's deflate at levels 1, 5, 6 and 9, and prints for each
+// the throughput in MB/s (input megabytes, 10^6 bytes, per second of the
+// best of N runs), the compressed size and the time relative to zlib level
+// 6. With --out, our raw deflate stream is written to DEFLATED. Our output
+// is inflated with zlib once, as a check, before any timing counts.
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "deflate/deflate.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+struct Result {
+    std::string name;
+    double seconds;
+    size_t size;
+};
+
+Bytes ZlibDeflate(const Bytes& input, int level) {
+    z_stream zs{};
+    deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&zs, static_cast<uLong>(input.size())));
+    zs.next_in = const_cast<Bytef*>(input.data());
+    zs.avail_in = static_cast<uInt>(input.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+bool ZlibInflatesTo(const Bytes& compressed, const Bytes& expected) {
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) return false;
+    Bytes out(expected.size() + 1);
+    zs.next_in = const_cast<Bytef*>(compressed.data());
+    zs.avail_in = static_cast<uInt>(compressed.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&zs, Z_FINISH);
+    const bool ok = rc == Z_STREAM_END && zs.total_out == expected.size() &&
+                    std::equal(expected.begin(), expected.end(), out.begin());
+    inflateEnd(&zs);
+    return ok;
+}
+
+Bytes OurDeflate(const Bytes& input) {
+    tavzip::TMemoryStream source;
+    source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
+    source.SetPosition(0);
+    tavzip::TMemoryStream dest;
+    dest.Data().reserve(input.size() / 2);
+    tavzip::TAbDeflateHelper helper;
+    helper.SetOption('0');
+    helper.SetOption('n');
+    helper.SourceSize = static_cast<int32_t>(input.size());
+    tavzip::Deflate(source, dest, &helper);
+    return dest.Data();
+}
+
+template <typename F>
+double BestTime(int repeat, F&& run, size_t& size) {
+    double best = 1e30;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = Clock::now();
+        size = run();
+        const double s = std::chrono::duration<double>(Clock::now() - start).count();
+        best = std::min(best, s);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string file;
+    std::string outFile;
+    int repeat = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) outFile = argv[++i];
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+        else file = argv[i];
+    }
+    if (file.empty()) {
+        std::fprintf(stderr, "usage: deflate_bench FILE [--out DEFLATED] [--repeat N]\n");
+        return 2;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        return 1;
+    }
+    const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const Bytes ours = OurDeflate(input);
+    if (!ZlibInflatesTo(ours, input)) {
+        std::fprintf(stderr, "our output does not inflate back to the input\n");
+        return 1;
+    }
+    if (!outFile.empty()) {
+        std::ofstream out(outFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(ours.data()), static_cast<std::streamsize>(ours.size()));
+    }
+
+    std::vector<Result> results;
+    size_t size = 0;
+    double t = BestTime(repeat, [&] { return OurDeflate(input).size(); }, size);
+    results.push_back({"tavzip 'n'", t, size});
+    for (int level : {1, 5, 6, 9}) {
+        t = BestTime(repeat, [&] { return ZlibDeflate(input, level).size(); }, size);
+        results.push_back({"zlib " + std::to_string(level), t, size});
+    }
+    const double zlib6 = results[3].seconds;
+
+    std::printf("%s: %zu bytes, best of %d runs\n", file.c_str(), input.size(), repeat);
+    std::printf("%-12s %10s %14s %8s %12s\n", "compressor", "MB/s", "compressed", "ratio", "time/zlib6");
+    for (const Result& r : results) {
+        std::printf("%-12s %10.1f %14zu %7.2f%% %12.2f\n", r.name.c_str(),
+                    static_cast<double>(input.size()) / 1e6 / r.seconds, r.size,
+                    100.0 * static_cast<double>(r.size) / static_cast<double>(input.size()),
+                    r.seconds / zlib6);
+    }
+    return 0;
+}
