@@ -1,0 +1,221 @@
+// The data folder check: the state it leaves, each failure row, the backup
+// stamp shown in lblBU and the settings it reads.
+
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/date_picture.h"
+#include "support/app_fixtures.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TSampleInstallation;
+using testing::TShownMessage;
+using testing::TWindowHarness;
+
+class DataFolderCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LC_ALL", "C", 1);
+        TLocalDateTime now;
+        now.year = 2026;
+        now.month = 12;
+        now.day = 15;
+        window_ = std::make_unique<TWindowHarness>(installation_, now);
+        form().FormCreate();
+        view().Forget();
+    }
+    TfrmMain& form() { return *window_->Form; }
+    testing::TRecordingView& view() { return window_->View; }
+    // Types the data folder and clicks Check.
+    TCommandResult Check(const std::string& folder) {
+        form().UserEdited(TControl::edtData, folder);
+        return form().btnCheckClick();
+    }
+    void ExpectCursorAndStatusRestored() {
+        ASSERT_FALSE(view().Cursors.empty());
+        EXPECT_EQ(view().Cursors.front(), TCursorShape::crHourGlass);
+        EXPECT_EQ(view().Cursors.back(), TCursorShape::crDefault);
+        ASSERT_FALSE(view().StatusTexts.empty());
+        EXPECT_EQ(view().StatusTexts.front(), "Checking data folder");
+        EXPECT_EQ(form().StatusText(), "");
+    }
+
+    TSampleInstallation installation_;
+    std::unique_ptr<TWindowHarness> window_;
+};
+
+TEST_F(DataFolderCheckTest, AFolderWithOrWithoutBackslashGivesOneDataFolder) {
+    for (const char* typed : {"T:\\Pelmark", "T:\\Pelmark\\", "  T:\\Pelmark\t"}) {
+        EXPECT_EQ(Check(typed), TCommandResult::crSucceeded) << typed;
+        EXPECT_EQ(form().DataFolder, "T:\\Pelmark\\");
+        EXPECT_EQ(form().BackupFolder, "T:\\Pelmark\\Backup\\");
+        EXPECT_EQ(form().Text(TControl::lblBU), "14 December 2026 at 16:45");
+        ExpectCursorAndStatusRestored();
+        EXPECT_GE(view().StatusRepaints, 2);
+    }
+    EXPECT_TRUE(view().Messages.empty());
+}
+
+TEST_F(DataFolderCheckTest, EachMissingFileIsReportedAndEmptiesTheDataField) {
+    const struct {
+        const char* Remove;
+        const char* Reported;
+    } cases[] = {
+        {"Pelmark/Backup/$Details.txt", "T:\\Pelmark\\Backup\\$Details.txt"},
+        {"Pelmark/CAT.DBF", "T:\\Pelmark\\CAT.DBF"},
+        {"Pelmark/COAUTH.DBF", "T:\\Pelmark\\COAUTH.DBF"},
+        {"Pelmark/PELEDIT.INI", "T:\\Pelmark\\PELEDIT.INI"},
+        {"Pelmark/PelUtil.exe", "T:\\Pelmark\\PelUtil.exe"},
+    };
+    for (const auto& c : cases) {
+        installation_.Write();
+        ASSERT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+        form().UserEdited(TControl::edtID, "99");
+        ASSERT_TRUE(form().Enabled(TControl::btnZip));
+        view().Forget();
+        testing::RemoveHostTree(installation_.Drive.HostPath(c.Remove));
+        EXPECT_EQ(form().btnCheckClick(), TCommandResult::crFailed);
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{std::string("Unable to locate file ") + c.Reported});
+        EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Plain);
+        EXPECT_EQ(view().Beeps, 1);
+        EXPECT_EQ(form().DataFolder, "");
+        EXPECT_EQ(form().BackupFolder, "");
+        EXPECT_EQ(form().Text(TControl::edtData), "");
+        EXPECT_EQ(form().Text(TControl::lblBU), "");
+        EXPECT_EQ(form().Text(TControl::lblVers), "");
+        EXPECT_FALSE(form().Enabled(TControl::btnCheck));
+        EXPECT_FALSE(form().Enabled(TControl::btnZip));
+        ExpectCursorAndStatusRestored();
+    }
+}
+
+TEST_F(DataFolderCheckTest, OnlyTheFirstMissingFileIsReported) {
+    testing::RemoveHostTree(installation_.Drive.HostPath("Pelmark/COAUTH.DBF"));
+    testing::RemoveHostTree(installation_.Drive.HostPath("Pelmark/CAT.DBF"));
+    Check("T:\\Pelmark");
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to locate file T:\\Pelmark\\CAT.DBF"});
+}
+
+TEST_F(DataFolderCheckTest, ABareDriveBecomesItsRootAndOneLetterStaysAsTyped) {
+    Check("T:");
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to locate file T:\\Backup\\$Details.txt"});
+    view().Forget();
+    Check("D");
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to locate file DBackup\\$Details.txt"});
+}
+
+TEST_F(DataFolderCheckTest, ABlankDataFieldDoesNothingButClearTheLabels) {
+    form().UserEdited(TControl::edtID, "77");
+    const std::string folder = form().DataFolder;
+    EXPECT_EQ(Check("  \t "), TCommandResult::crFailed);
+    EXPECT_EQ(form().DataFolder, folder);
+    EXPECT_EQ(form().Text(TControl::lblBU), "");
+    EXPECT_EQ(form().Text(TControl::lblVers), "");
+    EXPECT_EQ(form().DetailsTitle, "");
+    EXPECT_EQ(form().ScisId, "77");
+    EXPECT_TRUE(view().Cursors.empty());
+    EXPECT_TRUE(view().Messages.empty());
+}
+
+TEST_F(DataFolderCheckTest, MissingMailSettingsAreReportedAndTheCheckGoesOn) {
+    const std::string notConfigured =
+        "Send Mail has not been configured!\r\rTo enable sending mail, run Utilities and go to Setup/Send Mail Setup.";
+    for (const std::string& settings : {TSampleInstallation::Settings("", 25, "a@b.example", 0),
+                                        TSampleInstallation::Settings("mail.example", 25, "", 1),
+                                        std::string("no sections at all")}) {
+        installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", settings);
+        view().Forget();
+        EXPECT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{notConfigured});
+        EXPECT_EQ(view().Beeps, 1);
+        EXPECT_EQ(form().Text(TControl::lblVers), "6.2.0.14");
+    }
+}
+
+TEST_F(DataFolderCheckTest, SettingsAreReadAsIntegersAndFlags) {
+    const struct {
+        const char* Port;
+        const char* Authenticate;
+        int32_t ExpectedPort;
+        bool ExpectedAuthenticate;
+    } cases[] = {{"0x1D", "1", 29, true}, {"abc", "yes", 25, false}, {"587", "0", 587, false}, {"", "-1", 25, true}};
+    for (const auto& c : cases) {
+        installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", std::string("[mailsender]\nhost = h\nfrom=f\nPort=") +
+                                                                 c.Port + "\nAuthenticate=" + c.Authenticate + "\n");
+        Check("T:\\Pelmark");
+        EXPECT_EQ(form().MailPort, c.ExpectedPort) << c.Port;
+        EXPECT_EQ(form().MailAuthenticate, c.ExpectedAuthenticate) << c.Authenticate;
+        EXPECT_EQ(form().MailHost, "h");
+    }
+}
+
+TEST_F(DataFolderCheckTest, TheBackupStampBecomesTheLabel) {
+    const TCalendarDate start{2026, 12, 15};
+    const std::string thisMonth = "1 " + LocaleMonthName(start.Month) + " " + std::to_string(start.Year);
+    const struct {
+        std::string Details;
+        std::string Label;
+        std::string Title;
+    } cases[] = {
+        {"School\r\n20070315 14:05\r\n", "15 March 2007 at 14:05", "School"},
+        {"School\n20070305", "5 March 2007 at ", "School"},
+        {"School\n20071315 09:00", std::string(17, ' ') + " at 09:00", "School"},
+        {"School\n2007", thisMonth + " at ", "School"},
+        {"Only a title\r\n", "", "Only a title"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        installation_.Drive.WriteFile("Pelmark/Backup/$Details.txt", c.Details);
+        view().Forget();
+        EXPECT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+        EXPECT_EQ(form().Text(TControl::lblBU), c.Label) << c.Details;
+        EXPECT_EQ(form().DetailsTitle, c.Title);
+        EXPECT_EQ(form().Text(TControl::lblVers), "6.2.0.14");  // shown also without a stamp
+        EXPECT_TRUE(view().Messages.empty());
+    }
+    // Without a backup date Zip stays disabled even with a SCIS ID.
+    form().UserEdited(TControl::edtID, "5");
+    EXPECT_FALSE(form().Enabled(TControl::btnZip));
+}
+
+TEST_F(DataFolderCheckTest, AnUnreadableDetailsFileIsReportedWithoutBeep) {
+    // A socket exists as a non-directory entry but cannot be opened as a file.
+    const std::string host = installation_.Drive.HostPath("Pelmark/Backup/$Details.txt");
+    testing::RemoveHostTree(host);
+    ASSERT_EQ(testing::RunCommand("/usr/bin/python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                                  testing::ShellQuote(host)),
+              0);
+    form().UserEdited(TControl::edtID, "5");
+    EXPECT_EQ(Check("T:\\Pelmark"), TCommandResult::crFailed);
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to read file T:\\Pelmark\\Backup\\$Details.txt"});
+    EXPECT_EQ(view().Beeps, 0);
+    EXPECT_EQ(form().Text(TControl::lblBU), "");
+    EXPECT_EQ(form().Text(TControl::lblVers), "");
+    EXPECT_FALSE(form().Enabled(TControl::btnZip));  // the buttons were updated
+    ExpectCursorAndStatusRestored();
+}
+
+TEST_F(DataFolderCheckTest, UtilitiesWithoutVersionGoToTheDefaultErrorDisplay) {
+    installation_.Drive.WriteFile("Pelmark/PelUtil.exe", "#!/bin/sh\necho not a Windows program\n");
+    form().UserEdited(TControl::edtID, "5");
+    form().UserEdited(TControl::edtData, "T:\\Pelmark\\");
+    const bool zipBefore = form().Enabled(TControl::btnZip);
+    view().Forget();
+    EXPECT_EQ(form().btnCheckClick(), TCommandResult::crFailed);
+    ASSERT_EQ(view().Messages.size(), 1u);
+    EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Exception);
+    EXPECT_NE(view().Messages[0].Text.find("T:\\Pelmark\\PelUtil.exe"), std::string::npos);
+    EXPECT_NE(view().Messages[0].Text.find("not a Windows program file"), std::string::npos);
+    EXPECT_EQ(form().Text(TControl::lblVers), "");
+    EXPECT_EQ(form().Text(TControl::lblBU), "14 December 2026 at 16:45");
+    EXPECT_EQ(form().Enabled(TControl::btnZip), zipBefore);  // buttons not updated by this check
+    ExpectCursorAndStatusRestored();
+}
+
+}  // namespace
+}  // namespace tavzip
