@@ -162,6 +162,11 @@ void TMainForm::CreateControls() {
     stbStatus->addWidget(statusLabel_, 1);
     Place(stbStatus, 0, 395, 504, 19);
 
+    const std::pair<QLabel*, const char*> labelNames[] = {{Label1, "Label1"}, {Label2, "Label2"}, {Label5, "Label5"},
+                                                           {Label6, "Label6"}, {Label7, "Label7"}, {Label8, "Label8"},
+                                                           {Label9, "Label9"}};
+    for (const auto& [label, name] : labelNames) label->setObjectName(QString::fromLatin1(name));
+
     for (QPushButton* b : {btnCheck, btnZip, btnSend, btnWeb, btnCopy}) b->setEnabled(false);
 
     setTabOrder(edtID, edtWeb);

@@ -1,0 +1,420 @@
+// The main window on Qt's offscreen platform: its designed layout, and the
+// commands driven the way a user drives them (typing into the fields,
+// clicking the buttons, answering the message boxes and dialogs), against
+// a library installation on a temporary drive.
+
+#include "gui/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QFileSystemModel>
+#include <set>
+
+#include "gui/meter_widget.h"
+#include "gui_test_support.h"
+#include "support/app_fixtures.h"
+#include "support/mail_peers.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TModalResponder;
+using testing::TSampleInstallation;
+
+TLocalDateTime At(int year, int month, int day, int hour, int minute) {
+    TLocalDateTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    return t;
+}
+
+// A window over a sample installation on T:, its program in T:\Program\,
+// its clock at 15 December 2026 10:30.
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::TestApplication();
+        setenv("LC_ALL", "C", 1);
+    }
+
+    std::unique_ptr<TMainForm> MakeForm(const TSampleInstallation& installation, TShell* shell = nullptr) {
+        TMainFormSettings settings;
+        settings.ExecutablePath = installation.ProgramPath;
+        settings.Clock = [] { return At(2026, 12, 15, 10, 30); };
+        settings.Shell = shell;
+        return std::make_unique<TMainForm>(std::move(settings));
+    }
+
+    template <typename T = QWidget>
+    static T* Child(QWidget& form, const char* name) {
+        T* w = form.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+struct TLayoutRow {
+    const char* Name;
+    int Left, Top, Width, Height;  // -1: sized to the text
+    const char* Text;
+    const char* Tip;   // tooltip shown
+    const char* Hint;  // hint set but not shown (edits)
+    bool Bold;
+};
+
+const TLayoutRow kMainLayout[] = {
+    {"Label3", 16, 8, 361, 41,
+     "This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an archive file for use in the "
+     "Tavora Survey. ", "", "", false},
+    {"Label4", 16, 56, 369, 41,
+     "The Send button may then be used to send the archive file in an email to Korvane Support or the Website "
+     "button can be used to upload the results..", "", "", false},
+    {"Label5", 16, 144, -1, -1, "SCIS ID Number:", "", "", true},
+    {"edtID", 120, 140, 209, 21, "", "", "Enter SCIS school number", false},
+    {"Label6", 16, 176, -1, -1, "Website:", "", "", true},
+    {"edtWeb", 120, 172, 345, 21, "https://survey.example.com/upload?action=tavupload", "",
+     "Enter website for uploading results", false},
+    {"Label7", 16, 208, -1, -1, "Data Folder:", "", "", true},
+    {"edtData", 120, 204, 345, 21, "", "", "Enter data folder location", false},
+    {"btnSFolder", 472, 204, 21, 21, "", "Select the required folder", "", false},
+    {"btnCheck", 8, 240, 105, 25, "Check data folder", "Check data folder for details", "", false},
+    {"Label8", 125, 240, -1, -1, "Last backed up on: ", "", "", true},
+    {"lblBU", 240, 240, -1, -1, "", "", "", false},
+    {"Label9", 144, 264, -1, -1, "Utilities version: ", "", "", true},
+    {"lblVers", 240, 264, -1, -1, "f", "", "", false},
+    {"Label1", 16, 320, -1, -1, "Item Progress", "", "", true},
+    {"AbMeter1", 120, 320, 225, 16, "", "", "", false},
+    {"Label2", 16, 344, -1, -1, "Archive Progress", "", "", true},
+    {"AbMeter2", 120, 344, 225, 16, "", "", "", false},
+    {"btnZip", 411, 8, 75, 25, "&Zip files", "Create archive TAV file", "", false},
+    {"btnSend", 410, 40, 75, 25, "&Send", "Send archive TAV file in email to Korvane Support", "", false},
+    {"btnWeb", 410, 72, 75, 25, "&Website", "Load website", "", false},
+    {"btnCopy", 410, 104, 75, 25, "Copy &file", "Copy zip file", "", false},
+    {"btnClose", 411, 136, 75, 25, "&Close", "Close the program", "", false},
+    {"stbStatus", 0, 395, 504, 19, "", "", "", false},
+};
+
+QString TextOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
+    return {};
+}
+
+TEST_F(MainFormTest, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFonts) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);  // before FormCreate: the designed state
+    for (const TLayoutRow& row : kMainLayout) {
+        SCOPED_TRACE(row.Name);
+        QWidget* w = Child(*form, row.Name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->pos(), QPoint(row.Left, row.Top));
+        if (row.Width >= 0) {
+            EXPECT_EQ(w->size(), QSize(row.Width, row.Height));
+        } else {
+            EXPECT_EQ(w->size(), w->sizeHint()) << "label sized to its text";
+        }
+        EXPECT_EQ(TextOf(w), QString::fromLatin1(row.Text));
+        EXPECT_EQ(w->toolTip(), QString::fromLatin1(row.Tip));
+        EXPECT_EQ(w->property("hint").toString(), QString::fromLatin1(row.Hint));
+        if (qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(w->font().bold(), row.Bold);
+        }
+    }
+    EXPECT_EQ(form->size(), QSize(504, 414));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "single fixed border";
+    EXPECT_EQ(form->pos(), QPoint(34, 62));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0xA6, 0xCA, 0xF0)) << "sky blue";
+    EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(form->font().pointSize(), 8);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("TAV Zip"));
+    EXPECT_FALSE(form->btnSFolder->icon().isNull()) << "folder picture";
+    EXPECT_EQ(form->AbMeter1->Meter().UsedColor(), clNavy);
+    EXPECT_EQ(form->AbMeter2->Meter().UnusedColor(), clBtnFace);
+
+    // At start only Close and the folder button are enabled.
+    for (QPushButton* b : {form->btnCheck, form->btnZip, form->btnSend, form->btnWeb, form->btnCopy})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(form->btnClose->isEnabled());
+    EXPECT_TRUE(form->btnSFolder->isEnabled());
+}
+
+TEST_F(MainFormTest, TabOrderRunsFromTheSciSIdToClose) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    QStringList order;
+    QWidget* w = form->edtID;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != form->edtID && order.size() < 40);
+    EXPECT_EQ(order, QStringList({"edtID", "edtWeb", "edtData", "btnSFolder", "btnCheck", "btnZip", "btnSend",
+                                  "btnWeb", "btnCopy", "btnClose"}));
+}
+
+TEST_F(MainFormTest, TypingAnIdCheckingAndZippingShowTheirStatesInTheWindow) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("TAV Zip  (1.3.3.0)"));
+    EXPECT_EQ(form->edtData->text(), QStringLiteral("T:\\Pelmark"));
+    EXPECT_EQ(form->lblBU->text(), QStringLiteral("14 December 2026 at 16:45"));
+    EXPECT_EQ(form->lblBU->size(), form->lblBU->sizeHint());
+    EXPECT_EQ(form->lblVers->text(), QStringLiteral("6.2.0.14"));
+    EXPECT_TRUE(form->btnCheck->isEnabled());
+    EXPECT_FALSE(form->btnZip->isEnabled());
+    EXPECT_TRUE(responder.Boxes.empty());
+
+    testing::TypeText(form->edtID, QStringLiteral("ab12"));
+    EXPECT_EQ(form->edtID->text(), QStringLiteral("AB12")) << "the field upper-cases its input";
+    EXPECT_EQ(form->Logic().ScisId, "AB12");
+    EXPECT_TRUE(form->btnZip->isEnabled());
+    EXPECT_FALSE(form->btnSend->isEnabled());
+
+    // A check by the button: status text and hourglass while it runs.
+    form->btnCheck->click();
+    EXPECT_EQ(form->StatusBarText(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->lblBU->text(), QStringLiteral("14 December 2026 at 16:45"));
+
+    // Sample what the window shows while the archive is written: the meters
+    // let events through, so a zero-interval timer sees the running command.
+    std::set<QString> statusSeen;
+    int hourglassSeen = 0, meterSteps = 0;
+    QTimer sampler;
+    sampler.setInterval(0);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!form->StatusBarText().isEmpty()) statusSeen.insert(form->StatusBarText());
+        if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+            ++hourglassSeen;
+        if (form->AbMeter1->Percent() > 0 || form->AbMeter2->Percent() > 0) ++meterSteps;
+    });
+    sampler.start();
+    form->btnZip->click();
+    sampler.stop();
+
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Title, QStringLiteral("TAV Zip"));
+    EXPECT_EQ(responder.Boxes[0].Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(responder.Boxes[0].Text,
+              QStringLiteral("Archive T:\\Program\\TAVAB12-2612151030.ZIP created successfully."));
+    EXPECT_TRUE(statusSeen.count(QStringLiteral("Compressing file T:\\Pelmark\\Backup\\$Details.txt")));
+    EXPECT_TRUE(statusSeen.count(QStringLiteral("Compressing file T:\\Pelmark\\Backup\\COAUTH.DBF")));
+    EXPECT_GT(hourglassSeen, 0);
+    EXPECT_GT(meterSteps, 0);
+
+    // Afterwards: cursor, status and meters restored, the archive listed.
+    EXPECT_EQ(form->StatusBarText(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form->AbMeter1->Percent(), 0);
+    EXPECT_EQ(form->AbMeter2->Percent(), 0);
+    EXPECT_TRUE(form->btnWeb->isEnabled());
+    EXPECT_TRUE(form->btnCopy->isEnabled());
+    EXPECT_TRUE(form->btnSend->isEnabled()) << "mail is configured";
+    const std::string zip = testing::ReadHostFile(installation.Drive.HostPath("Program/TAVAB12-2612151030.ZIP"));
+    EXPECT_EQ(zip.substr(0, 4), std::string("PK\x03\x04", 4));
+}
+
+TEST_F(MainFormTest, AMissingFileIsReportedAndEmptiesTheDataField) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    testing::TypeText(form->edtID, QStringLiteral("7"));
+    ASSERT_TRUE(form->btnZip->isEnabled());
+
+    std::remove(installation.Drive.HostPath("Pelmark/COAUTH.DBF").c_str());
+    form->btnCheck->click();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text, QStringLiteral("Unable to locate file T:\\Pelmark\\COAUTH.DBF"));
+    EXPECT_EQ(responder.Boxes[0].Title, QStringLiteral("TAV Zip"));
+    EXPECT_EQ(form->edtData->text(), QString());
+    EXPECT_EQ(form->lblBU->text(), QString());
+    EXPECT_FALSE(form->btnCheck->isEnabled());
+    EXPECT_FALSE(form->btnZip->isEnabled());
+    EXPECT_EQ(form->StatusBarText(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Blanks typed into the data field enable Check again.
+    testing::TypeText(form->edtData, QStringLiteral("  "));
+    EXPECT_TRUE(form->btnCheck->isEnabled());
+}
+
+TEST_F(MainFormTest, UnconfiguredMailIsReportedWithAnEmptyLineBetweenTheSentences) {
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("", 25, "", 0));
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text,
+              QStringLiteral("Send Mail has not been configured!\n\nTo enable sending mail, run Utilities and go to "
+                             "Setup/Send Mail Setup."));
+}
+
+TEST_F(MainFormTest, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
+    TSampleInstallation installation;
+    // A catalogue large enough for the meters to step several times.
+    std::string big;
+    for (int i = 0; big.size() < 3'000'000; ++i) big += "record " + std::to_string(i * 7919 % 100003) + ";";
+    installation.Drive.WriteFile("Pelmark/Backup/CAT.DBF", big);
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    form->show();
+    testing::TypeText(form->edtID, QStringLiteral("X1"));
+
+    int clicksDuringRun = 0;
+    QTimer intruder;
+    intruder.setInterval(0);
+    QObject::connect(&intruder, &QTimer::timeout, [&] {
+        if (!form->Logic().Busy() || clicksDuringRun > 0) return;
+        ++clicksDuringRun;
+        form->btnZip->click();    // a second archive run
+        form->btnCheck->click();  // a check
+        form->btnClose->click();  // and closing the window
+        EXPECT_TRUE(form->isVisible()) << "close waits for the running command";
+    });
+    intruder.start();
+    form->btnZip->click();
+    intruder.stop();
+
+    EXPECT_EQ(clicksDuringRun, 1);
+    ASSERT_EQ(responder.Boxes.size(), 1u) << "only the first run reports";
+    EXPECT_EQ(responder.Boxes[0].Text,
+              QStringLiteral("Archive T:\\Program\\TAVX1-2612151030.ZIP created successfully."));
+    EXPECT_FALSE(form->isVisible()) << "the held-back close happened after the run";
+}
+
+TEST_F(MainFormTest, TheFolderBrowserShowsSelectionsInTheStatusBarAndStartsAtTheLastFolder) {
+    TSampleInstallation installation;
+    installation.Write("Schools/Library");  // a second installation the drive scan does not find
+    auto form = MakeForm(installation);
+    std::vector<QString> statusWhileOpen;
+    QString startedAt;
+    int opening = 0;
+    TModalResponder responder([&](QWidget* modal) {
+        auto* tree = modal->findChild<QTreeView*>(QStringLiteral("tvFolders"));
+        ASSERT_NE(tree, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        auto* text = modal->findChild<QLabel*>(QStringLiteral("lblAdditionalText"));
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Folder Browser"));
+        EXPECT_EQ(text->text(), QStringLiteral("Select folder containing Korvane data"));
+        startedAt = model->filePath(tree->currentIndex());
+        if (++opening == 1) {
+            for (const char* folder : {"Schools", "Schools/Library/Backup", "Schools/Library"}) {
+                tree->setCurrentIndex(model->index(QString::fromStdString(installation.Drive.HostPath(folder))));
+                statusWhileOpen.push_back(form->StatusBarText());
+            }
+            QMetaObject::invokeMethod(modal, "accept");
+        } else {
+            QMetaObject::invokeMethod(modal, "reject");
+        }
+    });
+    form->FormCreate();
+    ASSERT_EQ(form->edtData->text(), QStringLiteral("T:\\Pelmark"));
+
+    form->btnSFolder->click();
+    EXPECT_EQ(statusWhileOpen, std::vector<QString>({QStringLiteral("T:\\Schools"),
+                                                     QStringLiteral("T:\\Schools\\Library\\Backup"),
+                                                     QStringLiteral("T:\\Schools\\Library")}));
+    EXPECT_EQ(form->edtData->text(), QStringLiteral("T:\\Schools\\Library"));
+    EXPECT_EQ(form->Logic().DataFolder, "T:\\Schools\\Library\\");
+    EXPECT_EQ(form->lblBU->text(), QStringLiteral("14 December 2026 at 16:45")) << "the check ran";
+
+    // The next opening starts on the folder chosen last; cancelling clears
+    // the status text and changes nothing else.
+    form->btnSFolder->click();
+    EXPECT_EQ(opening, 2);
+    EXPECT_EQ(startedAt, QString::fromStdString(installation.Drive.HostPath("Schools/Library")));
+    EXPECT_EQ(form->StatusBarText(), QString());
+    EXPECT_EQ(form->edtData->text(), QStringLiteral("T:\\Schools\\Library"));
+    EXPECT_TRUE(responder.Boxes.empty());
+}
+
+TEST_F(MainFormTest, TheWebsiteButtonReportsShellErrorsInABoxCaptionedError) {
+    TSampleInstallation installation;
+    testing::TFakeShell shell;
+    shell.Result = 2;
+    auto form = MakeForm(installation, &shell);
+    TModalResponder responder;
+    form->FormCreate();
+    testing::TypeText(form->edtID, QStringLiteral("W9"));
+    form->btnZip->click();
+    ASSERT_TRUE(form->btnWeb->isEnabled());
+    responder.Boxes.clear();
+
+    form->btnWeb->click();
+    ASSERT_EQ(shell.Opened.size(), 1u);
+    EXPECT_EQ(shell.Opened[0], "https://survey.example.com/upload?action=tavupload");
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Title, QStringLiteral("Error"));
+    EXPECT_EQ(responder.Boxes[0].Text, QStringLiteral("Error: File not found"));
+    EXPECT_EQ(responder.Boxes[0].Icon, QMessageBox::NoIcon);
+}
+
+// Mail through the authentication dialog to Debian's aiosmtpd.
+TEST_F(MainFormTest, SendAsksForALoginThroughTheDialogAndMailsTheNewestArchive) {
+    testing::TAiosmtpdServer server("librarian", "s3cret");
+    if (!server.Started()) GTEST_SKIP() << "aiosmtpd is not available";
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI",
+                                 TSampleInstallation::Settings("127.0.0.1", server.Port(), "library@school.example", 1));
+    auto form = MakeForm(installation);
+    bool cancelFirst = true;
+    TModalResponder responder([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Mail Authentication"));
+        auto* user = modal->findChild<QLineEdit*>(QStringLiteral("ledUser"));
+        auto* password = modal->findChild<QLineEdit*>(QStringLiteral("ledPassw"));
+        auto* ok = modal->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        EXPECT_TRUE(user->hasFocus() || !modal->isActiveWindow());
+        EXPECT_FALSE(ok->isEnabled());
+        if (cancelFirst) {
+            testing::PressKey(modal, Qt::Key_Escape);
+            return;
+        }
+        testing::TypeText(user, QStringLiteral("librarian"));
+        EXPECT_FALSE(ok->isEnabled());
+        testing::TypeText(password, QStringLiteral("s3cret"));
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    form->FormCreate();
+    testing::TypeText(form->edtID, QStringLiteral("M5"));
+    form->btnZip->click();
+    ASSERT_TRUE(form->btnSend->isEnabled());
+    responder.Boxes.clear();
+
+    form->btnSend->click();  // cancelled: nothing sent, nothing shown
+    EXPECT_EQ(responder.ModalTitles.size(), 1u);
+    EXPECT_TRUE(responder.Boxes.empty());
+    EXPECT_EQ(server.ReceivedCount(), 0);
+    EXPECT_EQ(form->StatusBarText(), QString());
+
+    cancelFirst = false;
+    form->btnSend->click();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text, QStringLiteral("Email has been sent!"));
+    EXPECT_EQ(form->StatusBarText(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    const testing::TReceivedMail mail = server.Received(1);
+    EXPECT_EQ(mail.Field("header Subject"), "TAV Data from Harbour View School");
+    EXPECT_EQ(mail.Attachment,
+              testing::ReadHostFile(installation.Drive.HostPath("Program/TAVM5-2612151030.ZIP")));
+}
+
+}  // namespace
+}  // namespace tavzip
