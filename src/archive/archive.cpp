@@ -197,7 +197,7 @@ void TAbArchive::NotifySave() {
 
 void TAbArchive::CheckEngineProgress(uint8_t progress) {
     bool abort = false;
-    ReportItemProgress(progress, abort);
+    if (OnProgress) OnProgress(progress, abort);
     if (abort) throw EAbAbortProgress();
 }
 

@@ -116,7 +116,8 @@ public:
     virtual void NotifyLoad();
     virtual void ReportItemProgress(uint8_t progress, bool& abort);
     virtual void NotifySave();
-    // Passes progress to the item progress hook; EAbAbortProgress on abort.
+    // Passes progress to the item progress hook (OnProgress); raises
+    // EAbAbortProgress when it asks to abort.
     virtual void CheckEngineProgress(uint8_t progress);
 
 protected:
