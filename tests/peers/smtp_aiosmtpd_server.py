@@ -48,7 +48,7 @@ def summarise(index, out, envelope, session):
         elif part.get_content_type() == "text/plain":
             text = part.get_payload(decode=True).decode("latin-1")
             lines.append(f"text: {text.rstrip(chr(13) + chr(10))}")
-    with open(os.path.join(out, f"{index}.summary.tmp"), "w", encoding="latin-1") as f:
+    with open(os.path.join(out, f"{index}.summary.tmp"), "w", encoding="latin-1", errors="backslashreplace") as f:
         f.write("\n".join(lines) + "\n")
     os.rename(os.path.join(out, f"{index}.summary.tmp"), os.path.join(out, f"{index}.summary"))
 
@@ -75,9 +75,9 @@ def main():
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword)
-              and auth_data.login == args.user.encode("latin-1")
-              and auth_data.password == args.password.encode("latin-1"))
-        return AuthResult(success=ok)
+              and auth_data.login == os.fsencode(args.user)
+              and auth_data.password == os.fsencode(args.password))
+        return AuthResult(success=ok, handled=False)
 
     handler = Handler(args.out)
     options = dict(data_size_limit=256 * 1024 * 1024, hostname="peer.test", timeout=60)

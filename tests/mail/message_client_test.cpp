@@ -1,0 +1,177 @@
+// The message writer on the wire: the exact lines of the mail command's
+// message, the work events of the body section, leading-dot doubling, empty
+// and several attachments, and a file that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mail/coder_3to4.h"
+#include "mail/message_client.h"
+#include "platform/platform_error.h"
+#include "support/mail_peers.h"
+#include "support/temp_drive.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TScriptPeer;
+using testing::TScriptServer;
+
+const std::string kBoundaryLine = "--=_NextPart_2rfkindysadvnqw3nerasdf";
+
+class MessageClientFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        message_.From.Address = "library@school.example";
+        message_.Recipients.SetAddressText("survey@support.example.com");
+        message_.Subject = "TAV Data from Hillside";
+        message_.Body = {"Attached is TAV archive file from Hillside."};
+        client_.OnWorkBegin = [this](TIdComponent&, TWorkMode mode, int32_t max) {
+            EXPECT_EQ(mode, wmWrite);
+            EXPECT_EQ(max, 0);
+            ++begins_;
+        };
+        client_.OnWork = [this](TIdComponent&, TWorkMode, int32_t count) { counts_.push_back(count); };
+        client_.OnWorkEnd = [this](TIdComponent&, TWorkMode) { ++ends_; };
+        client_.OnStatus = [this](TIdComponent&, TIdStatus status, const std::string& text) {
+            if (status == hsStatusText) statuses_.push_back(text);
+        };
+    }
+    std::string Attach(const std::string& name, const std::string& bytes) {
+        drive_.WriteFile("out/" + name, bytes);
+        TIdAttachment::Create(message_.MessageParts, drive_.Path("out\\" + name));
+        return bytes;
+    }
+    // Writes the message to a peer and returns the lines it received.
+    std::vector<std::string> Write(bool expectError = false) {
+        TScriptServer server([](TScriptPeer& peer) { peer.ReadToEnd(); });
+        client_.Host = "127.0.0.1";
+        client_.Port = server.Port();
+        client_.Connect(1000);
+        if (expectError) {
+            EXPECT_THROW(client_.WriteMessage(message_, false), EPlatformError);
+        } else {
+            client_.WriteMessage(message_, false);
+        }
+        client_.Disconnect();
+        return server.Finish();
+    }
+    // The lines after the header section's blank line.
+    static std::vector<std::string> BodySection(const std::vector<std::string>& lines) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].empty()) return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.end());
+        return {};
+    }
+    static std::vector<std::string> Base64Lines(const std::string& bytes) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < bytes.size(); i += 57) lines.push_back(EncodeBase64(bytes.substr(i, 57)));
+        return lines;
+    }
+    static std::vector<std::string> PartHeader(const std::string& name, const std::string& type = "application/octet-stream",
+                                               const std::string& transfer = "base64") {
+        return {"", kBoundaryLine, "Content-Type: " + type + ";", "        name=\"" + name + "\"",
+                "Content-Transfer-Encoding: " + transfer, "Content-Disposition: attachment;",
+                "        filename=\"" + name + "\"", ""};
+    }
+    std::vector<std::string> TextPart(const std::vector<std::string>& body) {
+        std::vector<std::string> lines = {"This is a multi-part message in MIME format", "", kBoundaryLine,
+                                          "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", ""};
+        lines.insert(lines.end(), body.begin(), body.end());
+        return lines;
+    }
+
+    testing::TTempDrive drive_;
+    TIdMessage message_;
+    TIdMessageClient client_;
+    int begins_ = 0;
+    int ends_ = 0;
+    std::vector<int32_t> counts_;
+    std::vector<std::string> statuses_;
+};
+
+TEST_F(MessageClientFixture, MailCommandMessageLineByLineWithItsWorkEvents) {
+    const std::string bytes = Attach("TAV42-2612151030.ZIP", std::string(1000, '\x9C'));
+    const std::vector<std::string> lines = Write();
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "From: library@school.example");
+    EXPECT_EQ(lines[6], "X-Priority: 3");
+    EXPECT_EQ(lines[7], "");
+    std::vector<std::string> expected = TextPart(message_.Body);
+    const auto header = PartHeader("TAV42-2612151030.ZIP");
+    expected.insert(expected.end(), header.begin(), header.end());
+    const auto base64 = Base64Lines(bytes);
+    expected.insert(expected.end(), base64.begin(), base64.end());
+    expected.push_back("");
+    expected.push_back(kBoundaryLine + "--");
+    const std::vector<std::string> body = BodySection(lines);
+    EXPECT_EQ(body, expected);
+
+    // One work span over the body section: an event per line, running totals.
+    EXPECT_EQ(begins_, 1);
+    EXPECT_EQ(ends_, 1);
+    ASSERT_EQ(counts_.size(), body.size());
+    EXPECT_EQ(std::vector<int32_t>(counts_.begin(), counts_.begin() + 3), (std::vector<int32_t>{45, 47, 85}));
+    int32_t total = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        total += static_cast<int32_t>(body[i].size() + 2);
+        EXPECT_EQ(counts_[i], total) << i;
+    }
+    const size_t firstBase64 = expected.size() - base64.size() - 2;
+    EXPECT_EQ(counts_[firstBase64 + 1] - counts_[firstBase64], 78);
+    EXPECT_EQ(statuses_, (std::vector<std::string>{"Encoding text", "Encoding attachment"}));
+    // Defaults stay in the part.
+    auto& part = dynamic_cast<TIdAttachment&>(message_.MessageParts[0]);
+    EXPECT_EQ(part.ContentTransfer(), "base64");
+    EXPECT_EQ(part.ContentType(), "application/octet-stream");
+    EXPECT_EQ(part.ContentDisposition(), "attachment");
+}
+
+TEST_F(MessageClientFixture, LeadingDotsOfBodyLinesAreDoubled) {
+    message_.Body = {".hidden", ".", "plain", ""};
+    Attach("a.zip", "x");
+    const auto body = BodySection(Write());
+    const auto text = TextPart({"..hidden", "..", "plain", ""});
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(text.size())), text);
+}
+
+TEST_F(MessageClientFixture, EmptyAndSeveralAttachmentsInTheirOrder) {
+    Attach("empty.zip", "");
+    const std::string second = Attach("second.zip", std::string(58, 'q'));
+    auto& third = TIdAttachment::Create(message_.MessageParts, drive_.Path("out\\second.zip"));
+    third.SetContentTransfer("BASE64");  // other case: kept, and no default type
+    std::vector<std::string> expected = TextPart(message_.Body);
+    for (const auto& l : PartHeader("empty.zip")) expected.push_back(l);
+    expected.push_back("");
+    for (const auto& l : PartHeader("second.zip")) expected.push_back(l);
+    for (const auto& l : Base64Lines(second)) expected.push_back(l);
+    expected.push_back("");
+    auto header = PartHeader("second.zip", "", "BASE64");
+    for (const auto& l : header) expected.push_back(l);
+    for (const auto& l : Base64Lines(second)) expected.push_back(l);
+    expected.push_back("");
+    expected.push_back(kBoundaryLine + "--");
+    EXPECT_EQ(BodySection(Write()), expected);
+    EXPECT_EQ(Base64Lines(second)[1].size(), 4u);
+}
+
+TEST_F(MessageClientFixture, UnreadableAttachmentRaisesTheFileErrorAndClosesTheSpan) {
+    TIdAttachment::Create(message_.MessageParts, drive_.Path("out\\missing.zip"));
+    const auto lines = Write(/*expectError=*/true);
+    EXPECT_EQ(begins_, 1);
+    EXPECT_EQ(ends_, 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "");  // the part header's blank line; nothing after
+    EXPECT_EQ(lines[lines.size() - 2], "        filename=\"missing.zip\"");
+}
+
+TEST_F(MessageClientFixture, MessageWithoutPartsIsItsBodyLines) {
+    message_.Body = {"one", ".two"};
+    const auto lines = Write();
+    EXPECT_EQ(BodySection(lines), (std::vector<std::string>{"one", "..two"}));
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "MIME-Version: 1.0"), lines.end());
+}
+
+}  // namespace
+}  // namespace tavzip

@@ -1,0 +1,114 @@
+// Round trips through a real SMTP server (Debian's aiosmtpd on 127.0.0.1):
+// the mail command's message with and without AUTH LOGIN, read back with
+// Python's email package, and the server's own refusals.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mail/errors.h"
+#include "mail/smtp_client.h"
+#include "support/mail_peers.h"
+#include "support/temp_drive.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TAiosmtpdServer;
+using testing::TReceivedMail;
+
+class RealServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::mt19937 random(42);
+        archive_.resize(150000);
+        for (char& b : archive_) b = static_cast<char>(random());
+        drive_.WriteFile("exe/TAV12345-2612151030.ZIP", archive_);
+        message_.From.Address = "library@school.example";
+        message_.Recipients.SetAddressText("survey@support.example.com");
+        message_.Subject = "TAV Data from Hillside School";
+        message_.Body = {"Attached is TAV archive file from Hillside School."};
+        TIdAttachment::Create(message_.MessageParts, drive_.Path("exe\\TAV12345-2612151030.ZIP"));
+    }
+    // Connect, Send, Disconnect as the mail command does; the error text or "".
+    std::string Send(const TAiosmtpdServer& server) {
+        if (!server.Started()) return "aiosmtpd did not start";
+        smtp_.Host = "127.0.0.1";
+        smtp_.Port = server.Port();
+        std::string error;
+        try {
+            smtp_.Connect(1000);
+            smtp_.Send(message_);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (smtp_.IsConnected()) smtp_.Disconnect();
+        return error;
+    }
+    void ExpectTheMailCommandMessage(const TReceivedMail& mail, const std::string& subject) {
+        EXPECT_EQ(mail.Field("mail_from"), "library@school.example");
+        EXPECT_EQ(mail.Field("rcpt_to"), "survey@support.example.com");
+        EXPECT_EQ(mail.Field("multipart"), "yes");
+        EXPECT_EQ(mail.Field("defects"), "0");
+        EXPECT_EQ(mail.HeaderNames, (std::vector<std::string>{"From", "Subject", "To", "Content-Type", "MIME-Version",
+                                                              "Date", "X-Priority"}));
+        EXPECT_EQ(mail.Field("header From"), "library@school.example");
+        EXPECT_EQ(mail.Field("header Subject"), subject);
+        EXPECT_EQ(mail.Field("header To"), "survey@support.example.com");
+        EXPECT_EQ(mail.Field("header X-Priority"), "3");
+        EXPECT_EQ(mail.Field("text"), "Attached is TAV archive file from Hillside School.");
+        EXPECT_EQ(mail.Field("attachment_name"), "TAV12345-2612151030.ZIP");
+        EXPECT_EQ(mail.Field("attachment_type"), "application/octet-stream");
+        EXPECT_EQ(mail.Field("attachment_disposition"), "attachment");
+        EXPECT_TRUE(mail.Attachment == archive_) << "attachment of " << mail.Attachment.size() << " bytes differs";
+    }
+
+    testing::TTempDrive drive_;
+    std::string archive_;
+    TIdMessage message_;
+    TIdSMTP smtp_;
+};
+
+TEST_F(RealServerFixture, WithoutLogin) {
+    TAiosmtpdServer server;
+    EXPECT_EQ(Send(server), "");
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    const TReceivedMail mail = server.Received(1);
+    ExpectTheMailCommandMessage(mail, "TAV Data from Hillside School");
+    EXPECT_EQ(mail.Field("authenticated"), "no");
+}
+
+TEST_F(RealServerFixture, WithLoginAndAFoldedEncodedSubject) {
+    TAiosmtpdServer server("librarian", "pa ss\xE9", /*requireAuth=*/true);
+    smtp_.SetAuthenticationType(atLogin);
+    smtp_.Username = "librarian";
+    smtp_.Password = "pa ss\xE9";
+    // Twenty "é", a blank and three more: the folded subject must not end the
+    // header section early.
+    message_.Subject = "TAV Data from " + std::string(20, '\xE9') + " " + std::string(3, '\xE9');
+    EXPECT_EQ(Send(server), "");
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    const TReceivedMail mail = server.Received(1);
+    // The summary holds the decoded subject in Latin-1, as it was sent.
+    ExpectTheMailCommandMessage(mail, message_.Subject);
+    EXPECT_EQ(mail.Field("authenticated"), "yes");
+}
+
+TEST_F(RealServerFixture, RefusedPasswordAndRefusedSenderWithoutLogin) {
+    TAiosmtpdServer server("librarian", "right", /*requireAuth=*/true);
+    smtp_.SetAuthenticationType(atLogin);
+    smtp_.Username = "librarian";
+    smtp_.Password = "wrong";
+    const std::string refused = Send(server);
+    EXPECT_EQ(refused, "5.7.8 Authentication credentials invalid\r\n");
+    // No login at all: the server's refusal of MAIL FROM is the error, and it
+    // begins with 5.7.0.
+    smtp_.SetAuthenticationType(atNone);
+    const std::string noLogin = Send(server);
+    EXPECT_EQ(noLogin.substr(0, 5), "5.7.0") << noLogin;
+    EXPECT_EQ(server.ReceivedCount(), 0);
+}
+
+}  // namespace
+}  // namespace tavzip
