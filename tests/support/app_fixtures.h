@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,10 @@ public:
     void RepaintStatusBar() override { ++StatusRepaints; }
     void MeterChanged(TMeter meter, int percent) override { MeterChanges.push_back({meter, percent}); }
     void SetCursor(TCursorShape cursor) override { Cursors.push_back(cursor); }
-    void ProcessMessages() override { ++ProcessedMessages; }
+    void ProcessMessages() override {
+        ++ProcessedMessages;
+        if (OnProcessMessages) OnProcessMessages();
+    }
     void Beep() override { ++Beeps; }
     void ShowMessage(const std::string& text) override { Messages.push_back({TShownMessage::Plain, "", text}); }
     void ShowErrorMessage(const std::string& text) override { Messages.push_back({TShownMessage::Error, "", text}); }
@@ -51,6 +55,7 @@ public:
     std::vector<std::pair<TMeter, int>> MeterChanges;
     std::vector<TCursorShape> Cursors;
     int ProcessedMessages = 0;
+    std::function<void()> OnProcessMessages;  // runs "user input" mid-command
     int Beeps = 0;
     std::vector<TShownMessage> Messages;
 };
