@@ -1,0 +1,137 @@
+// Copy, website and folder selection.
+
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/file_system.h"
+#include "support/app_fixtures.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TSampleInstallation;
+using testing::TShownMessage;
+using testing::TWindowHarness;
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LC_ALL", "C", 1);
+        TLocalDateTime now;
+        now.year = 2026;
+        now.month = 12;
+        now.day = 15;
+        installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "older");
+        installation_.Drive.WriteFile("Program/TAV12345-2612150905.ZIP", "newest archive");
+        window_ = std::make_unique<TWindowHarness>(installation_, now);
+        form().FormCreate();
+        view().Forget();
+    }
+    TfrmMain& form() { return *window_->Form; }
+    testing::TRecordingView& view() { return window_->View; }
+    testing::TScriptedBrowser& browser() { return window_->Browser; }
+
+    TSampleInstallation installation_;
+    std::unique_ptr<TWindowHarness> window_;
+};
+
+TEST_F(FileCommandsTest, CopyPutsTheNewestArchiveIntoTheChosenFolder) {
+    installation_.Drive.MakeFolder("Stick");
+    installation_.Drive.WriteFile("Stick/TAV12345-2612150905.ZIP", "stale copy");
+    browser().Answers.push_back({{"T:\\", "T:\\Pelmark\\", "T:\\Stick"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(browser().Prompts, std::vector<std::string>{"Select folder to copy zip file to"});
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"File T:\\Program\\TAV12345-2612150905.ZIP copied successfully "
+                                                        "to T:\\Stick\\TAV12345-2612150905.ZIP"});
+    EXPECT_EQ(installation_.Drive.ReadFile("Stick/TAV12345-2612150905.ZIP"), "newest archive");
+    // Each selection was shown in the status bar; the last one stays.
+    EXPECT_EQ(view().StatusTexts, (std::vector<std::string>{"T:\\", "T:\\Pelmark", "T:\\Stick"}));
+    EXPECT_EQ(browser().SelectedFolder, "T:\\Stick");
+
+    // A drive root: one backslash between the drive and the name.
+    browser().Answers.push_back({{"T:\\"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(view().Texts().back(),
+              "File T:\\Program\\TAV12345-2612150905.ZIP copied successfully to T:\\TAV12345-2612150905.ZIP");
+}
+
+TEST_F(FileCommandsTest, CopyFailuresAndCancel) {
+    browser().Answers.push_back({{"T:\\Stick"}, false});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crCancelled);
+    EXPECT_EQ(form().StatusText(), "");
+    EXPECT_TRUE(view().Messages.empty());
+
+    browser().Answers.push_back({{"T:\\NoSuchFolder"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
+    ASSERT_EQ(view().Messages.size(), 1u);
+    EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Error);
+    EXPECT_EQ(view().Messages[0].Text, "Unable to copy file T:\\Program\\TAV12345-2612150905.ZIP to "
+                                       "T:\\NoSuchFolder\\TAV12345-2612150905.ZIP");
+    EXPECT_EQ(view().Beeps, 1);
+    // Onto itself: refused, and the archive is intact.
+    browser().Answers.push_back({{"T:\\Program"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
+    EXPECT_EQ(installation_.Drive.ReadFile("Program/TAV12345-2612150905.ZIP"), "newest archive");
+}
+
+TEST_F(FileCommandsTest, WebsiteOpensTheFieldThroughTheShell) {
+    EXPECT_EQ(form().btnWebClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(window_->Shell.Opened, std::vector<std::string>{"https://survey.example.com/upload?action=tavupload"});
+    EXPECT_TRUE(view().Messages.empty());
+    form().UserEdited(TControl::edtWeb, "");
+    EXPECT_EQ(form().btnWebClick(), TCommandResult::crIgnored);
+    EXPECT_EQ(window_->Shell.Opened.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, ShellErrorsAreShownWithTheCaptionError) {
+    const std::pair<int, const char*> cases[] = {{0, "Error: Out of memory"},
+                                                 {2, "Error: File not found"},
+                                                 {3, "Error: Directory not found"},
+                                                 {11, "Error: Wrong format in EXE"},
+                                                 {31, "Error Nr: 31 in ShellExecute"},
+                                                 {32, "Error Nr: 32 in ShellExecute"}};
+    form().UserEdited(TControl::edtWeb, "not an address");
+    for (const auto& [result, text] : cases) {
+        view().Forget();
+        window_->Shell.Result = result;
+        EXPECT_EQ(form().btnWebClick(), TCommandResult::crFailed);
+        ASSERT_EQ(view().Messages.size(), 1u);
+        EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Box);
+        EXPECT_EQ(view().Messages[0].Caption, "Error");
+        EXPECT_EQ(view().Messages[0].Text, text);
+        EXPECT_EQ(view().Beeps, 0);
+    }
+    window_->Shell.Result = 33;
+    view().Forget();
+    EXPECT_EQ(form().btnWebClick(), TCommandResult::crSucceeded);
+    EXPECT_TRUE(view().Messages.empty());
+}
+
+TEST_F(FileCommandsTest, TheFolderButtonPutsTheFolderInTheFieldAndChecksIt) {
+    installation_.Write("Other");
+    browser().Answers.push_back({{"T:\\Other"}, true});
+    EXPECT_EQ(form().btnSFolderClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(browser().Prompts, std::vector<std::string>{"Select folder containing Korvane data"});
+    EXPECT_EQ(form().Text(TControl::edtData), "T:\\Other");
+    EXPECT_EQ(form().DataFolder, "T:\\Other\\");
+    EXPECT_EQ(form().Text(TControl::lblVers), "6.2.0.14");
+
+    // A folder without Backup: reported, and the field is emptied.
+    installation_.Drive.MakeFolder("Empty");
+    browser().Answers.push_back({{"T:\\Empty"}, true});
+    EXPECT_EQ(form().btnSFolderClick(), TCommandResult::crFailed);
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to locate file T:\\Empty\\Backup\\$Details.txt"});
+    EXPECT_EQ(form().Text(TControl::edtData), "");
+
+    // Cancel clears the status text and changes nothing else.
+    browser().Answers.push_back({{"T:\\Other"}, false});
+    EXPECT_EQ(form().btnSFolderClick(), TCommandResult::crCancelled);
+    EXPECT_EQ(form().StatusText(), "");
+    EXPECT_EQ(form().Text(TControl::edtData), "");
+}
+
+}  // namespace
+}  // namespace tavzip
