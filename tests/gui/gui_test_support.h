@@ -4,6 +4,7 @@
 // command waits in their event loop.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>

@@ -379,7 +379,7 @@ TEST_F(MainFormTest, SendAsksForALoginThroughTheDialogAndMailsTheNewestArchive) 
         auto* user = modal->findChild<QLineEdit*>(QStringLiteral("ledUser"));
         auto* password = modal->findChild<QLineEdit*>(QStringLiteral("ledPassw"));
         auto* ok = modal->findChild<QPushButton*>(QStringLiteral("btnOK"));
-        EXPECT_TRUE(user->hasFocus() || !modal->isActiveWindow());
+        EXPECT_EQ(modal->focusWidget(), user);
         EXPECT_FALSE(ok->isEnabled());
         if (cancelFirst) {
             testing::PressKey(modal, Qt::Key_Escape);
