@@ -1,0 +1,36 @@
+#include "deflate/checksums.h"
+
+#include <gtest/gtest.h>
+
+#include "zlib_peer.h"
+
+namespace tavzip {
+namespace {
+
+TEST(Checksums, Crc32OfAbc) {
+    EXPECT_EQ(Crc32("abc", 3), 0x352441C2u);
+    EXPECT_EQ(Crc32("", 0), 0u);
+}
+
+TEST(Checksums, AgreeWithZlibWhenFedInUnevenPieces) {
+    const testing::Bytes data = testing::RandomBytes(300000, 11);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4095}, size_t{4096}, size_t{65537}}) {
+        uint32_t crc = Crc32Start;
+        uint32_t adler = Adler32Start;
+        for (size_t at = 0; at < data.size(); at += piece) {
+            const size_t n = std::min(piece, data.size() - at);
+            crc = UpdateCrc32(crc, data.data() + at, n);
+            adler = UpdateAdler32(adler, data.data() + at, n);
+        }
+        EXPECT_EQ(~crc, testing::ZlibCrc32(data)) << "piece " << piece;
+        EXPECT_EQ(adler, testing::ZlibAdler32(data)) << "piece " << piece;
+    }
+}
+
+TEST(Checksums, Adler32SumsDoNotOverflowOnLongRunsOfFF) {
+    const testing::Bytes data(1 << 20, 0xFF);
+    EXPECT_EQ(UpdateAdler32(Adler32Start, data.data(), data.size()), testing::ZlibAdler32(data));
+}
+
+}  // namespace
+}  // namespace tavzip
