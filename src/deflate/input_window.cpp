@@ -41,6 +41,19 @@ inline int32_t CountEqual(const uint8_t* a, const uint8_t* b, int32_t limit) {
 
 }  // namespace
 
+void ReadFully(TStream& source, void* buffer, int32_t count) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const int32_t n = source.Read(p, count);
+        if (n <= 0) {
+            source.ReadBuffer(p, count);
+            return;
+        }
+        p += n;
+        count -= n;
+    }
+}
+
 int RoundedPercent(int64_t n, int64_t total) {
     const int64_t scaled = n * 100;
     int64_t q = scaled / total;
@@ -183,7 +196,7 @@ void TAbDfInputWindow::Advance(int32_t count, int32_t hashCount) {
 void TAbDfInputWindow::ReadSource(void* buffer, int32_t count, int64_t offset) {
     const int64_t previous = source_->Position();
     source_->Seek(offset, soFromBeginning);
-    source_->ReadBuffer(buffer, count);
+    ReadFully(*source_, buffer, count);
     source_->Seek(previous, soFromBeginning);
 }
 

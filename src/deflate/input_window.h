@@ -35,6 +35,10 @@
 
 namespace tavzip {
 
+// Reads exactly count bytes, asking again after short reads; when the
+// source ends first, its own ReadBuffer raises the read error.
+void ReadFully(TStream& source, void* buffer, int32_t count);
+
 // n * 100 / total rounded to the nearest integer, halves to even; total > 0.
 int RoundedPercent(int64_t n, int64_t total);
 

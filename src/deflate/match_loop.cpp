@@ -117,7 +117,7 @@ uint32_t StoreOnlyDeflate(TStream& source, TStream& dest, const TAbDeflateHelper
         const int32_t n = static_cast<int32_t>(remaining < 65535 ? remaining : 65535);
         // A source that ends before the expected size is a read error, not a
         // shorter archive member with a missing final block.
-        source.ReadBuffer(piece.data(), n);
+        ReadFully(source, piece.data(), n);
         done += n;
         remaining -= n;
         if (helper.ProgressHandler && helper.SourceSize > 0)
