@@ -19,14 +19,16 @@
 namespace tavzip::testing {
 
 // The one application object of the test program; the platform is Qt's
-// offscreen one unless QT_QPA_PLATFORM names another.
+// offscreen one unless QT_QPA_PLATFORM names another. It lives until the
+// process ends: destroying it among the static destructors, after parts
+// of Qt it relies on are gone, crashes on the X11 platform.
 inline QApplication& TestApplication() {
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Types text into widget key by key, as the keyboard would.

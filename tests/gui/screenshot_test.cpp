@@ -1,0 +1,70 @@
+// Pictures of the windows for the documentation. Runs only when
+// TAVZIP_SCREENSHOT_DIR names a folder (docs/make_screenshots.sh sets it
+// and runs this test under Xvfb on the X11 platform); otherwise skipped.
+// The main window is shown over a sample installation after an archive
+// run, and the authentication dialog over it with a user name typed; each
+// picture is read back from the X screen where the window lies.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <cstdlib>
+
+#include "gui/authenticate_dialog.h"
+#include "gui/main_form.h"
+#include "platform/clock.h"
+#include "gui_test_support.h"
+#include "support/app_fixtures.h"
+
+namespace tavzip {
+namespace {
+
+// Lets the window system map and paint what was shown.
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        SleepMilliseconds(25);
+    }
+}
+
+bool SaveScreenArea(const QWidget& window, const QString& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = window.frameGeometry();
+    const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return !picture.isNull() && picture.save(path);
+}
+
+TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
+    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
+    testing::TestApplication();
+    setenv("LC_ALL", "C", 1);
+    const QString out = QString::fromLocal8Bit(folder);
+
+    testing::TSampleInstallation installation;
+    TMainFormSettings settings;
+    settings.ExecutablePath = installation.ProgramPath;
+    TMainForm form(std::move(settings));
+    testing::TModalResponder responder;
+    form.FormCreate();
+    form.show();
+    testing::TypeText(form.edtID, QStringLiteral("52417"));
+    form.btnZip->click();
+    Settle();
+    ASSERT_TRUE(SaveScreenArea(form, out + QStringLiteral("/main_window.png")));
+
+    TfrmAuthenticate dialog(&form);
+    dialog.show();
+    testing::TypeText(dialog.ledUser, QStringLiteral("librarian"));
+    testing::TypeText(dialog.ledPassw, QStringLiteral("secret"));
+    Settle();
+    ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/authentication_dialog.png")));
+}
+
+}  // namespace
+}  // namespace tavzip
