@@ -155,7 +155,7 @@ TCommandResult TfrmMain::Guarded(TCommandResult (TfrmMain::*command)()) {
 
 void TfrmMain::FormCreate() { Start(std::nullopt, true); }
 
-void TfrmMain::Start(const std::optional<std::string>& dataFolder, bool runCheck) {
+TCommandResult TfrmMain::Start(const std::optional<std::string>& dataFolder, bool runCheck) {
     ArchiveList.Clear();
     ScisId.clear();
     const std::string program = services_.ExecutablePath;
@@ -173,7 +173,7 @@ void TfrmMain::Start(const std::optional<std::string>& dataFolder, bool runCheck
     ScanArchives();
     caption_ += "  (" + versionInfo_.FileVersion() + ")";
     View().CaptionChanged(caption_);
-    if (runCheck) btnCheckClick();
+    return runCheck ? btnCheckClick() : TCommandResult::crIgnored;
 }
 
 // ---- rules ------------------------------------------------------------------

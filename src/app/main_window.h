@@ -127,8 +127,9 @@ public:
     // zipper, set the caption, run the data folder check.
     void FormCreate();
     // The same for the command line: dataFolder replaces the drive scan when
-    // given; runCheck false leaves the check out.
-    void Start(const std::optional<std::string>& dataFolder, bool runCheck);
+    // given; runCheck false leaves the check out. Returns the check's result
+    // (crIgnored without a check).
+    TCommandResult Start(const std::optional<std::string>& dataFolder, bool runCheck);
 
     // ---- rules -----------------------------------------------------------
     void UpdateButtons();

@@ -1,0 +1,37 @@
+// The command line of tavzip-cli: one command word and its options.
+//
+//   tavzip-cli check [--data FOLDER]
+//   tavzip-cli zip --scis ID [--data FOLDER]
+//   tavzip-cli send [--data FOLDER] [--user NAME] [--password-stdin]
+//   tavzip-cli copy --to FOLDER
+//   tavzip-cli list
+//   tavzip-cli --help | --version
+//
+// Options take their value as the next argument or after "=". A password is
+// never accepted on the command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavzip::cli {
+
+enum class TCommand { Help, Version, Check, Zip, Send, Copy, List };
+
+struct TOptions {
+    TCommand Command = TCommand::Help;
+    std::optional<std::string> DataFolder;
+    std::optional<std::string> ScisId;
+    std::optional<std::string> User;
+    bool PasswordFromStdin = false;
+    std::optional<std::string> CopyTo;
+};
+
+// Parses argv[1..]; on a usage error returns nullopt and sets error.
+std::optional<TOptions> ParseCommandLine(const std::vector<std::string>& arguments, std::string& error);
+
+// The --help text.
+const char* UsageText();
+
+}  // namespace tavzip::cli

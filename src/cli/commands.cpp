@@ -1,0 +1,215 @@
+// tavzip-cli commands. Each one starts the window logic as window creation
+// does (archive listing, caption), runs the data folder check where the
+// command needs the installation, and then "clicks" the command's button,
+// refusing with an explanation when the window would have the button
+// disabled.
+
+#include "cli/commands.h"
+
+#include <memory>
+#include <ostream>
+
+#include "app/build_settings.h"
+#include "app/main_window.h"
+#include "app/path_rules.h"
+#include "cli/console_view.h"
+#include "platform/file_system.h"
+
+namespace tavzip::cli {
+
+namespace {
+
+bool IsDrivePath(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// A FOLDER argument as a drive path; empty when it lies on no drive.
+std::string DriveFolder(const std::string& folder) {
+    if (IsDrivePath(folder)) return folder;
+    if (!folder.empty() && folder[0] == '/') {
+        std::string host = folder;
+        while (host.size() > 1 && host.back() == '/') host.pop_back();
+        return DrivePathOf(host);
+    }
+    return ExpandFileName(folder);  // relative to the current folder
+}
+
+bool Failed(TCommandResult result) { return result != TCommandResult::crSucceeded; }
+
+class TRun {
+public:
+    TRun(const TOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options), view_(out, err), credentials_(options.User, options.PasswordFromStdin, view_) {}
+
+    int Execute() {
+        if (ExecutableFolder().empty()) {
+            view_.Error("the program's own folder lies on no drive of the drive table");
+            return kExitFailed;
+        }
+        std::optional<std::string> data;
+        if (options_.DataFolder) {
+            data = DriveFolder(*options_.DataFolder);
+            if (data->empty()) {
+                view_.Error("the folder " + *options_.DataFolder + " lies on no drive of the drive table");
+                return kExitFailed;
+            }
+        }
+        std::string copyTo;
+        if (options_.CopyTo) {
+            copyTo = DriveFolder(*options_.CopyTo);
+            if (copyTo.empty()) {
+                view_.Error("the folder " + *options_.CopyTo + " lies on no drive of the drive table");
+                return kExitFailed;
+            }
+        }
+        browser_ = std::make_unique<TGivenFolderBrowser>(copyTo);
+
+        TMainWindowServices services;
+        services.View = &view_;
+        services.Browser = browser_.get();
+        services.Shell = &shell_;
+        services.CreateCredentialsDialog = [this] {
+            return std::unique_ptr<TCredentialsDialog>(new TCredentialsForward(credentials_));
+        };
+        form_ = std::make_unique<TfrmMain>(services);
+
+        switch (options_.Command) {
+            case TCommand::Check: return Check(data);
+            case TCommand::Zip: return Zip(data);
+            case TCommand::Send: return Send(data);
+            case TCommand::Copy: return Copy();
+            case TCommand::List: return List();
+            default: return kExitUsage;
+        }
+    }
+
+private:
+    // The window owns its dialogs; the console keeps one answerer.
+    class TCredentialsForward : public TCredentialsDialog {
+    public:
+        explicit TCredentialsForward(TCredentialsDialog& target) : target_(target) {}
+        bool GetCredentials(std::string& user, std::string& password) override {
+            return target_.GetCredentials(user, password);
+        }
+
+    private:
+        TCredentialsDialog& target_;
+    };
+
+    // Starts the window and checks the data folder (the given one, else the
+    // one the drive scan finds); false when there is none or it failed.
+    bool StartChecked(std::optional<std::string> data) {
+        if (!data) {
+            data = form_->FindDataFolder("Pelmark");
+            if (data->empty()) data = form_->FindDataFolder("Korvane");
+            if (data->empty()) {
+                view_.Error("no library installation (Pelmark or Korvane) found on the fixed or network drives "
+                            "C: to Z:; name it with --data FOLDER");
+                return false;
+            }
+        }
+        const TCommandResult result = form_->Start(data, true);
+        view_.Flush(Failed(result));
+        return !Failed(result);
+    }
+
+    int Check(const std::optional<std::string>& data) {
+        if (!StartChecked(data)) return kExitFailed;
+        view_.Info("Data folder: " + form_->DataFolder);
+        view_.Info("Last backed up on: " + form_->Text(TControl::lblBU));
+        view_.Info("Utilities version: " + form_->Text(TControl::lblVers));
+        if (form_->MailHost.empty() || form_->MailFrom.empty())
+            view_.Info("Mail: not configured");
+        else
+            view_.Info("Mail: " + form_->MailHost + " port " + std::to_string(form_->MailPort) + ", from " +
+                       form_->MailFrom + (form_->MailAuthenticate ? ", with login" : ", without login"));
+        return kExitSucceeded;
+    }
+
+    int Zip(const std::optional<std::string>& data) {
+        if (!StartChecked(data)) return kExitFailed;
+        form_->UserEdited(TControl::edtID, *options_.ScisId);
+        if (form_->ScisId.empty()) {
+            view_.Error("the SCIS ID must not be empty");
+            return kExitFailed;
+        }
+        if (!form_->Enabled(TControl::btnZip)) {
+            view_.Error("the data folder shows no backup date ($Details.txt has no second line)");
+            return kExitFailed;
+        }
+        const TCommandResult result = form_->btnZipClick();
+        view_.Flush(Failed(result));
+        return Failed(result) ? kExitFailed : kExitSucceeded;
+    }
+
+    int Send(const std::optional<std::string>& data) {
+        if (!StartChecked(data)) return kExitFailed;
+        if (form_->ArchiveList.Empty()) {
+            view_.Error(texts::NoArchiveToSend);
+            return kExitFailed;
+        }
+        if (form_->MailHost.empty() || form_->MailFrom.empty()) {
+            view_.Error("mail is not configured in " + form_->DataFolder + "PELEDIT.INI");
+            return kExitFailed;
+        }
+        if (!form_->Enabled(TControl::btnSend)) {
+            view_.Error("the newest archive " + form_->ArchiveList.Last() +
+                        " was not made this year; make a new one with: tavzip-cli zip --scis ID");
+            return kExitFailed;
+        }
+        const TCommandResult result = form_->btnSendClick();
+        view_.Flush(Failed(result));
+        return Failed(result) ? kExitFailed : kExitSucceeded;
+    }
+
+    int Copy() {
+        form_->Start(std::nullopt, false);
+        form_->UpdateButtons();
+        view_.Flush(false);
+        if (!form_->ArchiveList.Empty() && !form_->Enabled(TControl::btnCopy)) {
+            view_.Error("the newest archive " + form_->ArchiveList.Last() +
+                        " was not made this year; make a new one with: tavzip-cli zip --scis ID");
+            return kExitFailed;
+        }
+        const TCommandResult result = form_->btnCopyClick();
+        view_.Flush(Failed(result));
+        return Failed(result) ? kExitFailed : kExitSucceeded;
+    }
+
+    int List() {
+        form_->Start(std::nullopt, false);
+        view_.Flush(false);
+        for (const std::string& path : form_->ArchiveList.Items()) view_.Info(path);
+        return kExitSucceeded;
+    }
+
+    const TOptions& options_;
+    TConsoleView view_;
+    TConsoleCredentials credentials_;
+    THostShell shell_;
+    std::unique_ptr<TGivenFolderBrowser> browser_;
+    std::unique_ptr<TfrmMain> form_;
+};
+
+}  // namespace
+
+int RunCommand(const TOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.Command == TCommand::Help) {
+        out << UsageText();
+        return kExitSucceeded;
+    }
+    if (options.Command == TCommand::Version) {
+        out << ApplicationTitle() << " " << ProgramVersion() << "\n";
+        return kExitSucceeded;
+    }
+    try {
+        TRun run(options, out, err);
+        return run.Execute();
+    } catch (const std::exception& e) {
+        err << "tavzip-cli: " << TConsoleView::ConsoleText(e.what()) << std::endl;
+        return kExitFailed;
+    }
+}
+
+}  // namespace tavzip::cli
