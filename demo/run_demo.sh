@@ -47,6 +47,8 @@ PYTHONUNBUFFERED=1 "$python" -m aiosmtpd -n -l "127.0.0.1:$port" >"$work/sink.lo
 sink=$!
 cleanup() { kill "$sink" 2>/dev/null || true; wait "$sink" 2>/dev/null || true; }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for _ in $(seq 50); do
   "$python" -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2).close()" 2>/dev/null && break
   sleep 0.1
