@@ -1,6 +1,7 @@
 #include "mail/message_client.h"
 
 #include "mail/message_encoder.h"
+#include "mail/read_ahead_stream.h"
 #include "platform/file_stream.h"
 
 namespace tavzip {
@@ -79,7 +80,8 @@ void TIdMessageClient::EncodeAttachment(TIdMessage& message, TIdAttachment& atta
     std::unique_ptr<TIdMessageEncoder> encoder = CreateMessageEncoder(message.MessageParts.AttachmentEncoding());
     encoder->Filename = attachment.FileName;
     TFileStream file(attachment.StoredPathName, fmOpenRead | fmShareDenyNone);
-    encoder->EncodeStream(file, destination);
+    TIdReadAheadStream source(file);
+    encoder->EncodeStream(source, destination);
 }
 
 void TIdMessageClient::WriteBodySection(TIdMessage& message) {

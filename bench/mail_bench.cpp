@@ -1,0 +1,140 @@
+// Sends the mail command's message (sender, one recipient, subject, one body
+// line, one attachment) to an SMTP server and reports how fast the body
+// section went out.
+//
+//   mail_bench --host H --port P --from ADDR --to ADDR --subject TEXT
+//              --body TEXT --attach FILE [--user NAME --password-stdin]
+//              [--smtplib]
+//
+// Connects with the 1000 ms limit, logs in with AUTH LOGIN when --user is
+// given (the password is read from standard input and never printed), and
+// prints the outcome as the main window words it. Exits 0 only when the mail
+// was sent. --smtplib afterwards sends the same message to the same server
+// with Python's smtplib (tests/peers/smtp_smtplib_send.py) for comparison.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "mail/smtp_client.h"
+#include "platform/file_system.h"
+
+using namespace tavzip;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Usage() {
+    std::cerr << "usage: mail_bench --host H --port P --from ADDR --to ADDR --subject TEXT --body TEXT "
+                 "--attach FILE [--user NAME --password-stdin] [--smtplib]\n";
+    return 2;
+}
+
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string PeersFolder() {
+    std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/')) + "/../tests/peers";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string host, from, to, subject, body, attach, user;
+    int port = 25;
+    bool passwordStdin = false, smtplib = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (a == "--host" && next(host)) continue;
+        if (a == "--port" && next(value)) { port = std::atoi(value.c_str()); continue; }
+        if (a == "--from" && next(from)) continue;
+        if (a == "--to" && next(to)) continue;
+        if (a == "--subject" && next(subject)) continue;
+        if (a == "--body" && next(body)) continue;
+        if (a == "--attach" && next(attach)) continue;
+        if (a == "--user" && next(user)) continue;
+        if (a == "--password-stdin") { passwordStdin = true; continue; }
+        if (a == "--smtplib") { smtplib = true; continue; }
+        return Usage();
+    }
+    if (host.empty() || attach.empty()) return Usage();
+    std::string password;
+    if (passwordStdin) {
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+    }
+    // The program works on drive paths; a host path is mapped through the drive table.
+    const std::string drivePath = DrivePathOf(attach).empty() ? attach : DrivePathOf(attach);
+
+    TIdSMTP smtp;
+    smtp.Host = host;
+    smtp.Port = port;
+    smtp.SetAuthenticationType(user.empty() ? atNone : atLogin);
+    smtp.Username = user;
+    smtp.Password = password;
+    TIdMessage message;
+    message.From.Address = from;
+    message.Recipients.SetAddressText(to);
+    message.Subject = subject;
+    message.Body = {body};
+    TIdAttachment::Create(message.MessageParts, drivePath);
+
+    Clock::time_point bodyStart{}, bodyEnd{};
+    int32_t bodyBytes = 0;
+    smtp.OnWorkBegin = [&](TIdComponent&, TWorkMode, int32_t) { bodyStart = Clock::now(); };
+    smtp.OnWork = [&](TIdComponent&, TWorkMode, int32_t count) { bodyBytes = count; };
+    smtp.OnWorkEnd = [&](TIdComponent&, TWorkMode) { bodyEnd = Clock::now(); };
+
+    const auto start = Clock::now();
+    bool sent = false;
+    std::string error;
+    try {
+        smtp.Connect(1000);
+        smtp.Send(message);
+        sent = true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    try {
+        if (smtp.IsConnected()) smtp.Disconnect();
+    } catch (const std::exception&) {
+    }
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+
+    if (sent)
+        std::cout << "Email has been sent!\n";
+    else if (error.compare(0, 5, "5.7.0") == 0)
+        std::cout << "Invalid username or password.\r\rSending mail aborted.\n";
+    else
+        std::cout << "Unable to send email. ERROR: " << error << "\n";
+    if (bodyEnd > bodyStart) {
+        const double seconds = std::chrono::duration<double>(bodyEnd - bodyStart).count();
+        std::printf("tavzip: body section %d bytes in %.3f s = %.1f MB/s (whole transaction %.3f s)\n", bodyBytes,
+                    seconds, bodyBytes / seconds / 1e6, total);
+    }
+    if (smtplib) {
+        std::string command = "/usr/bin/python3 " + ShellQuote(PeersFolder() + "/smtp_smtplib_send.py") +
+                              " --host " + ShellQuote(host) + " --port " + std::to_string(port) + " --from " +
+                              ShellQuote(from) + " --to " + ShellQuote(to) + " --subject " + ShellQuote(subject) +
+                              " --body " + ShellQuote(body) + " --attach " + ShellQuote(attach);
+        if (!user.empty()) command += " --user " + ShellQuote(user) + " --password-stdin";
+        FILE* child = ::popen(command.c_str(), "w");
+        if (child != nullptr) {
+            std::fputs((password + "\n").c_str(), child);
+            ::pclose(child);
+        }
+    }
+    return sent ? 0 : 1;
+}
