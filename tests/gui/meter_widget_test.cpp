@@ -16,7 +16,6 @@ namespace {
 class MeterWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::TestApplication();
         meter.resize(225, 16);
         meter.Meter().SetUsedColor(clNavy);
     }
@@ -32,6 +31,7 @@ protected:
         }
         return runs;
     }
+    QApplication& app = testing::TestApplication();  // before any widget
     TMeterWidget meter;
 };
 
