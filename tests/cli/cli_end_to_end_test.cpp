@@ -1,0 +1,187 @@
+// tavzip-cli end to end: a sample installation on a temporary drive table,
+// `zip` then `send` to Debian's aiosmtpd on 127.0.0.1, the received
+// attachment checked by unzip and compared with the archive; plus the exit
+// statuses and the streams the messages go to.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/app_pe_image.h"
+#include "support/mail_peers.h"
+#include "support/temp_drive.h"
+
+namespace tavzip {
+namespace {
+
+using testing::ShellQuote;
+
+class CliEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LC_ALL", "C", 1);
+        // The program writes archives next to itself: run a copy on the drive.
+        const std::string built = std::string(TAVZIP_BINARY_DIR) + "/src/cli/tavzip-cli";
+        ASSERT_EQ(access(built.c_str(), X_OK), 0) << "build the tavzip-cli target first: " << built;
+        drive_.MakeFolder("bin");
+        program_ = drive_.HostPath("bin/tavzip-cli");
+        std::filesystem::copy_file(built, program_);
+        chmod(program_.c_str(), 0755);
+
+        drive_.WriteFile("Pelmark/Backup/$Details.txt", "Harbour View School\r\n20261214 16:45\r\n");
+        std::string catalogue;
+        for (int i = 0; i < 20000; ++i) catalogue += "title " + std::to_string(i * 7919 % 10007) + ";";
+        drive_.WriteFile("Pelmark/Backup/CAT.DBF", catalogue);
+        drive_.WriteFile("Pelmark/Backup/COAUTH.DBF", std::string(5000, '\0') + "authors");
+        drive_.WriteFile("Pelmark/CAT.DBF", "live");
+        drive_.WriteFile("Pelmark/COAUTH.DBF", "live");
+        const std::vector<uint8_t> image = testing::BuildPeImageWithVersion("6.2.0.14");
+        drive_.WriteFile("Pelmark/PelUtil.exe", std::string(image.begin(), image.end()));
+        Settings(2525, 0);
+    }
+    void Settings(uint16_t port, int authenticate) {
+        drive_.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) +
+                                                    "\r\nFrom=library@school.example\r\nAuthenticate=" +
+                                                    std::to_string(authenticate) + "\r\n");
+    }
+    struct TResult {
+        int Status;
+        std::string Out;
+        std::string Err;
+    };
+    // Runs the program with arguments; input goes to its standard input.
+    TResult Run(const std::string& arguments, const std::string& input = "") {
+        const std::string out = drive_.HostPath("out.txt");
+        const std::string err = drive_.HostPath("err.txt");
+        const std::string in = drive_.HostPath("in.txt");
+        testing::WriteHostFile(in, input);
+        TResult r;
+        // A group, so that the helper's own "2>&1" does not undo ours.
+        r.Status = testing::RunCommand("{ " + ShellQuote(program_) + " " + arguments + " <" + ShellQuote(in) + " >" +
+                                       ShellQuote(out) + " 2>" + ShellQuote(err) + "; }");
+        r.Out = testing::ReadHostFile(out);
+        r.Err = testing::ReadHostFile(err);
+        return r;
+    }
+    // The one archive next to the program (host path); empty if not one.
+    std::string OnlyArchive() {
+        std::string found;
+        int count = 0;
+        for (const auto& e : std::filesystem::directory_iterator(drive_.HostPath("bin")))
+            if (e.path().extension() == ".ZIP") {
+                found = e.path().string();
+                ++count;
+            }
+        return count == 1 ? found : std::string();
+    }
+
+    testing::TTempDrive drive_;
+    std::string program_;
+};
+
+TEST_F(CliEndToEndTest, ZipThenSendDeliversTheArchiveIntact) {
+    testing::TAiosmtpdServer server("librarian", "s3cret pass", true);
+    ASSERT_TRUE(server.Started()) << "Debian's python3-aiosmtpd is needed";
+    Settings(server.Port(), 1);
+
+    const TResult zip = Run("zip --scis 4242");
+    ASSERT_EQ(zip.Status, 0) << zip.Out << zip.Err;
+    EXPECT_NE(zip.Out.find("created successfully."), std::string::npos) << zip.Out;
+    EXPECT_EQ(zip.Err, "");
+    const std::string archive = OnlyArchive();
+    ASSERT_NE(archive, "");
+    EXPECT_EQ(std::filesystem::path(archive).filename().string().rfind("TAV4242-", 0), 0u);
+    std::string unzipOut;
+    EXPECT_EQ(testing::RunCommand("/usr/bin/unzip -t " + ShellQuote(archive), &unzipOut), 0) << unzipOut;
+
+    const TResult send = Run("send --user librarian --password-stdin", "s3cret pass\n");
+    ASSERT_EQ(send.Status, 0) << send.Out << send.Err;
+    EXPECT_EQ(send.Out, "Email has been sent!\n");
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    const testing::TReceivedMail mail = server.Received(1);
+    EXPECT_EQ(mail.Field("authenticated"), "yes");
+    EXPECT_EQ(mail.Field("mail_from"), "library@school.example");
+    EXPECT_EQ(mail.Field("rcpt_to"), "survey@support.example.com");
+    EXPECT_EQ(mail.Field("header Subject"), "TAV Data from Harbour View School");
+    EXPECT_EQ(mail.Field("attachment_name"), std::filesystem::path(archive).filename().string());
+    EXPECT_EQ(mail.Attachment, testing::ReadHostFile(archive));
+    const std::string received = drive_.HostPath("received.zip");
+    testing::WriteHostFile(received, mail.Attachment);
+    EXPECT_EQ(testing::RunCommand("/usr/bin/unzip -t " + ShellQuote(received), &unzipOut), 0) << unzipOut;
+
+    // A wrong password: this server refuses with 5.7.8, so the server's text
+    // is shown (only 5.7.0 is read as a refused login), on standard error.
+    const TResult refused = Run("send --user librarian --password-stdin", "wrong\n");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_NE(refused.Err.find("Unable to send email. ERROR: 5.7.8"), std::string::npos) << refused.Err;
+    // Without a login the server refuses MAIL with 5.7.0: the invalid-login message.
+    Settings(server.Port(), 0);
+    const TResult anonymous = Run("send");
+    EXPECT_EQ(anonymous.Status, 1);
+    EXPECT_EQ(anonymous.Err, "Invalid username or password.\n\nSending mail aborted.\n");
+    EXPECT_EQ(server.ReceivedCount(), 1);
+}
+
+TEST_F(CliEndToEndTest, CheckListAndCopyWithHostAndDrivePaths) {
+    const TResult check = Run("check --data " + ShellQuote(drive_.HostPath("Pelmark")));
+    ASSERT_EQ(check.Status, 0) << check.Err;
+    EXPECT_NE(check.Out.find("Last backed up on: 14 December 2026 at 16:45"), std::string::npos) << check.Out;
+    EXPECT_NE(check.Out.find("Utilities version: 6.2.0.14"), std::string::npos);
+
+    EXPECT_EQ(Run("zip --scis 7 --data 'T:\\Pelmark'").Status, 0);
+    const std::string archive = OnlyArchive();
+    ASSERT_NE(archive, "");
+    const TResult list = Run("list");
+    EXPECT_EQ(list.Status, 0);
+    EXPECT_EQ(list.Out, "T:\\bin\\" + std::filesystem::path(archive).filename().string() + "\n");
+
+    drive_.MakeFolder("stick");
+    const TResult copy = Run("copy --to " + ShellQuote(drive_.HostPath("stick")));
+    EXPECT_EQ(copy.Status, 0) << copy.Err;
+    EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("stick/" + std::filesystem::path(archive).filename().string())),
+              testing::ReadHostFile(archive));
+}
+
+TEST_F(CliEndToEndTest, FailuresGoToStandardErrorWithStatusOne) {
+    const struct {
+        const char* Arguments;
+        int Status;
+        const char* ErrorPart;
+    } cases[] = {
+        {"", 2, "no command given"},
+        {"frobnicate", 2, "unknown command"},
+        {"zip", 2, "zip needs --scis ID"},
+        {"send --password hunter2", 2, "never taken from the command line"},
+        {"check --to x", 2, "not an option of check"},
+        {"zip --scis 'A:B'", 1, "Invalid SCIS ID"},
+        {"check --data /nonexistent-folder-of-tests", 1,
+         "Unable to locate file C:\\nonexistent-folder-of-tests\\Backup\\$Details.txt"},
+        {"check --data 'T:\\Nowhere'", 1, "Unable to locate file T:\\Nowhere\\Backup\\$Details.txt"},
+        {"send", 1, "no archive to send"},
+        {"copy --to /tmp", 1, "no archive to copy"},
+    };
+    for (const auto& c : cases) {
+        const TResult r = Run(c.Arguments);
+        EXPECT_EQ(r.Status, c.Status) << c.Arguments << "\n" << r.Out << r.Err;
+        EXPECT_NE(r.Err.find(c.ErrorPart), std::string::npos) << c.Arguments << ": " << r.Err;
+    }
+    const TResult version = Run("--version");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "TAV Zip 1.3.3.0\n");
+    EXPECT_EQ(Run("--help").Status, 0);
+}
+
+TEST_F(CliEndToEndTest, AnUnreachableServerFailsTheSend) {
+    ASSERT_EQ(Run("zip --scis 1").Status, 0);
+    Settings(testing::ClosedLoopbackPort(), 0);
+    const TResult send = Run("send");
+    EXPECT_EQ(send.Status, 1);
+    EXPECT_NE(send.Err.find("Unable to send email. ERROR: "), std::string::npos) << send.Err;
+}
+
+}  // namespace
+}  // namespace tavzip
