@@ -135,3 +135,27 @@ TEST_F(FileCommandsTest, TheFolderButtonPutsTheFolderInTheFieldAndChecksIt) {
 
 }  // namespace
 }  // namespace tavzip
+
+namespace tavzip {
+namespace {
+
+TEST(FolderBrowserRulesTest, SelectedFolderDropsTheTrailingBackslashExceptForADrive) {
+    testing::TScriptedBrowser browser;
+    std::vector<std::string> seen;
+    browser.OnSelChanged = [&](TStBrowser& sender) { seen.push_back(sender.SelectedFolder); };
+    browser.Answers.push_back({{"T:\\Stick\\", "E:\\", "E:", "\\\\server\\share\\"}, true});
+    ASSERT_TRUE(browser.Execute());
+    EXPECT_EQ(seen, (std::vector<std::string>{"T:\\Stick", "E:\\", "E:\\", "\\\\server\\share"}));
+    EXPECT_EQ(browser.Folder(), "\\\\server\\share");
+}
+
+TEST(AuthenticateRulesTest, OkNeedsBothFieldsAndBlanksCount) {
+    EXPECT_FALSE(TAuthenticateRules::OkEnabled("", ""));
+    EXPECT_FALSE(TAuthenticateRules::OkEnabled("user", ""));
+    EXPECT_FALSE(TAuthenticateRules::OkEnabled("", "pw"));
+    EXPECT_TRUE(TAuthenticateRules::OkEnabled("user", " "));
+    EXPECT_TRUE(TAuthenticateRules::OkEnabled(" ", "pw"));
+}
+
+}  // namespace
+}  // namespace tavzip
