@@ -344,6 +344,34 @@ TEST_F(MainFormTest, TheFolderBrowserShowsSelectionsInTheStatusBarAndStartsAtThe
     EXPECT_TRUE(responder.Boxes.empty());
 }
 
+TEST_F(MainFormTest, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatusBar) {
+    TSampleInstallation installation;
+    installation.Drive.MakeFolder("Copies");
+    auto form = MakeForm(installation);
+    QString prompt;
+    TModalResponder responder([&](QWidget* modal) {
+        auto* tree = modal->findChild<QTreeView*>(QStringLiteral("tvFolders"));
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        prompt = modal->findChild<QLabel*>(QStringLiteral("lblAdditionalText"))->text();
+        tree->setCurrentIndex(model->index(QString::fromStdString(installation.Drive.HostPath("Copies"))));
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+    form->FormCreate();
+    testing::TypeText(form->edtID, QStringLiteral("C3"));
+    form->btnZip->click();
+    ASSERT_TRUE(form->btnCopy->isEnabled());
+    responder.Boxes.clear();
+
+    form->btnCopy->click();
+    EXPECT_EQ(prompt, QStringLiteral("Select folder to copy zip file to"));
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text, QStringLiteral("File T:\\Program\\TAVC3-2612151030.ZIP copied successfully to "
+                                                      "T:\\Copies\\TAVC3-2612151030.ZIP"));
+    EXPECT_EQ(form->StatusBarText(), QStringLiteral("T:\\Copies"));
+    EXPECT_EQ(testing::ReadHostFile(installation.Drive.HostPath("Copies/TAVC3-2612151030.ZIP")),
+              testing::ReadHostFile(installation.Drive.HostPath("Program/TAVC3-2612151030.ZIP")));
+}
+
 TEST_F(MainFormTest, TheWebsiteButtonReportsShellErrorsInABoxCaptionedError) {
     TSampleInstallation installation;
     testing::TFakeShell shell;
