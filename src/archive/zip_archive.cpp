@@ -80,11 +80,9 @@ void TAbZipArchive::ReadDirectory() {
     stream.Read(first, 4);
     isExecutable_ = first[0] == 0x4D && first[1] == 0x5A;
     if (dynamic_cast<TAbSpanStream*>(&stream)) driveIsRemovable_ = DriveIsRemovable(ArchivePath());
-    const uint32_t signature = static_cast<uint32_t>(first[0]) | (static_cast<uint32_t>(first[1]) << 8) |
-                               (static_cast<uint32_t>(first[2]) << 16) | (static_cast<uint32_t>(first[3]) << 24);
-    // A multi-part set would be read part by part from removable media; this
-    // system reads single files only, so every archive is searched as one.
-    (void)signature;
+    // A multi-part set ("PK\7\8" or "PK00" first) would be read part by part
+    // from removable media; this system reads single files only, so every
+    // archive is searched for its end record as one file.
     const int64_t tail = FindEndRecord(stream);
     if (tail < 0) throw EAbZipInvalid();
 
@@ -104,8 +102,10 @@ void TAbZipArchive::ReadDirectory() {
         Items.Append(std::move(item));
         ++count;
         bool abort = false;
-        const int32_t total = footer_.TotalEntries;
-        NotifyArchiveProgress(total > 0 ? static_cast<uint8_t>((count * 100 / total) & 0xFF) : 0, abort);
+        // The low byte of count * 100 div total; an end record claiming no
+        // entries (though records follow) reports 0.
+        const int64_t total = footer_.TotalEntries;
+        NotifyArchiveProgress(total > 0 ? static_cast<uint8_t>((int64_t{count} * 100 / total) & 0xFF) : 0, abort);
         if (abort) {
             state_ = stInvalid;
             throw EAbUserAbort();
