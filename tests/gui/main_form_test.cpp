@@ -372,6 +372,45 @@ TEST_F(MainFormTest, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatusBar)
               testing::ReadHostFile(installation.Drive.HostPath("Program/TAVC3-2612151030.ZIP")));
 }
 
+// The demo's installation comes from the project's own script: the window
+// must find it, read its settings and its utilities' version resource.
+TEST_F(MainFormTest, TheSampleInstallationScriptMakesAnInstallationTheWindowAccepts) {
+    testing::TTempDrive drive('D');
+    std::string output;
+    const std::string script = std::string(TAVZIP_TESTS_DIR) + "/../scripts/make_sample_installation.py";
+    ASSERT_EQ(testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) + " " +
+                                      testing::ShellQuote(drive.HostPath("Pelmark")) +
+                                      " --port 2626 --title 'Bay School' --backup 20260301 --version 7.1.0.3",
+                                  &output),
+              0)
+        << output;
+    TMainFormSettings settings;
+    settings.ExecutablePath = "D:\\TAVZip\\tavzip";
+    settings.Clock = [] { return At(2026, 3, 2, 9, 0); };
+    TMainForm form(std::move(settings));
+    TModalResponder responder;
+    form.FormCreate();
+    EXPECT_TRUE(responder.Boxes.empty());
+    EXPECT_EQ(form.edtData->text(), QStringLiteral("D:\\Pelmark"));
+    EXPECT_TRUE(form.lblBU->text().startsWith(QStringLiteral("1 March 2026 at "))) << form.lblBU->text().toStdString();
+    EXPECT_EQ(form.lblVers->text(), QStringLiteral("7.1.0.3"));
+    EXPECT_EQ(form.Logic().MailHost, "127.0.0.1");
+    EXPECT_EQ(form.Logic().MailPort, 2626);
+    EXPECT_FALSE(form.Logic().MailAuthenticate);
+    EXPECT_EQ(form.Logic().DetailsTitle, "Bay School");
+
+    drive.MakeFolder("TAVZip");
+    testing::TypeText(form.edtID, QStringLiteral("12345"));
+    form.btnZip->click();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text, QStringLiteral("Archive D:\\TAVZip\\TAV12345-2603020900.ZIP created successfully."));
+    // Info-ZIP's unzip tests the archive the window wrote.
+    EXPECT_EQ(testing::RunCommand("unzip -tq " + testing::ShellQuote(drive.HostPath("TAVZip/TAV12345-2603020900.ZIP")),
+                                  &output),
+              0)
+        << output;
+}
+
 TEST_F(MainFormTest, TheWebsiteButtonReportsShellErrorsInABoxCaptionedError) {
     TSampleInstallation installation;
     testing::TFakeShell shell;
