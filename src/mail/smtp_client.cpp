@@ -57,11 +57,18 @@ void TIdSMTP::Introduce() {
     Helo(name);
 }
 
-void TIdSMTP::Ehlo(const std::string& name) {
-    if (SendCommand("EHLO " + name, {}) == 250) ReadAuthSchemes();
+// Arguments come from settings and messages; a line break in one would end
+// the command early and let the rest be read as further commands.
+std::string TIdSMTP::Argument(const std::string& text) {
+    if (text.find_first_of("\r\n") != std::string::npos) throw EIdException("Line break in SMTP command argument.");
+    return text;
 }
 
-void TIdSMTP::Helo(const std::string& name) { SendCommand("HELO " + name, {250}); }
+void TIdSMTP::Ehlo(const std::string& name) {
+    if (SendCommand("EHLO " + Argument(name), {}) == 250) ReadAuthSchemes();
+}
+
+void TIdSMTP::Helo(const std::string& name) { SendCommand("HELO " + Argument(name), {250}); }
 
 // Every line "AUTH mech mech" or "AUTH=mech" of the EHLO reply adds its words.
 // The word before the first separator is empty, so the list may hold an
@@ -92,9 +99,9 @@ void TIdSMTP::AuthLogin() {
     authenticated_ = true;
 }
 
-void TIdSMTP::MailFrom(const std::string& address) { SendCommand("MAIL FROM:<" + address + ">", {250}); }
+void TIdSMTP::MailFrom(const std::string& address) { SendCommand("MAIL FROM:<" + Argument(address) + ">", {250}); }
 
-void TIdSMTP::RcptTo(const std::string& address) { SendCommand("RCPT TO:<" + address + ">", {250, 251}); }
+void TIdSMTP::RcptTo(const std::string& address) { SendCommand("RCPT TO:<" + Argument(address) + ">", {250, 251}); }
 
 void TIdSMTP::Data(TIdMessage& message) {
     SendCommand("DATA", {354});
@@ -129,8 +136,8 @@ void TIdSMTP::Disconnect() {
     if (failure) std::rethrow_exception(failure);
 }
 
-int TIdSMTP::Verify(const std::string& user) { return SendCommand("VRFY " + user, {250, 251}); }
+int TIdSMTP::Verify(const std::string& user) { return SendCommand("VRFY " + Argument(user), {250, 251}); }
 
-int TIdSMTP::Expand(const std::string& list) { return SendCommand("EXPN " + list, {250, 251}); }
+int TIdSMTP::Expand(const std::string& list) { return SendCommand("EXPN " + Argument(list), {250, 251}); }
 
 }  // namespace tavzip

@@ -10,6 +10,8 @@
 //
 // The password is only ever sent base64-encoded inside AUTH LOGIN; it is not
 // kept anywhere else and never appears in an error text or a status.
+// Command arguments (addresses, the HELO name) that hold a line break are
+// refused: written as they stand they would smuggle in further commands.
 #pragma once
 
 #include <string>
@@ -60,6 +62,8 @@ private:
     void RcptTo(const std::string& address);
     void Data(TIdMessage& message);
     void ReadAuthSchemes();
+    // text itself; raises when it holds a CR or LF.
+    static std::string Argument(const std::string& text);
 
     TAuthenticationType authenticationType_ = atNone;
     bool useEhlo_ = true;

@@ -147,13 +147,19 @@ std::string TIdTCPConnection::ReadNonBlankLine() {
 void TIdTCPConnection::ReadReply() {
     std::vector<std::string> lines;
     lines.push_back(ReadNonBlankLine());
-    const std::string& first = lines.front();
+    const std::string first = lines.front();
     if (first.size() > 3 && first[3] == '-') {
         const std::string endMarker = first.substr(0, 3) + " ";
         for (;;) {
-            lines.push_back(ReadNonBlankLine());
-            const std::string& line = lines.back();
-            if (line.size() < 4 || SameText(line.substr(0, 4), endMarker)) break;
+            std::string line = ReadNonBlankLine();
+            const bool last = line.size() < 4 || SameText(line.substr(0, 4), endMarker);
+            // An endless reply must not exhaust memory: lines beyond the cap
+            // are read and dropped, except the last one.
+            if (lines.size() < kMaxReplyLines || last) {
+                if (lines.size() == kMaxReplyLines) lines.pop_back();
+                lines.push_back(std::move(line));
+            }
+            if (last) break;
         }
     }
     lastReply_.ParseLines(lines);

@@ -62,8 +62,10 @@ public:
     std::string ReadLine(const std::string& terminator = std::string());
     // The next line that is not blank, trimmed of blanks and controls.
     std::string ReadNonBlankLine();
-    // Reads one complete reply into LastReply.
+    // Reads one complete reply into LastReply. A reply of more lines than
+    // kMaxReplyLines keeps its first kMaxReplyLines - 1 lines and its last.
     void ReadReply();
+    static constexpr size_t kMaxReplyLines = 1000;
     // Raises EIdProtocolReplyError unless code is accepted (an empty list
     // accepts every code). Returns code.
     int CheckReply(int code, const std::vector<int>& accepted);

@@ -209,6 +209,13 @@ TEST_F(SmtpFixture, ConnectionDroppedDuringDataGivesTheChannelError) {
     server_->Finish();
 }
 
+TEST_F(SmtpFixture, LineBreakInAnAddressIsRefusedNotSent) {
+    Serve(TSmtpPlay{});
+    message_.From.Address = "library@school.example>\r\nRCPT TO:<other@x.example";
+    EXPECT_EQ(SendAsTheMailCommand(), "Line break in SMTP command argument.");
+    EXPECT_EQ(record_.Commands, (std::vector<std::string>{"EHLO client.test", "RSET", "QUIT"}));
+}
+
 TEST_F(SmtpFixture, DisconnectAfterTheServerDroppedWaitsForNothing) {
     TSmtpPlay play;
     play.DropAfterEhlo = true;

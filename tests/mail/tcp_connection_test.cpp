@@ -172,13 +172,28 @@ TEST(ReadLineTest, ManyLinesInOneReceiveKeepTheirOrderAcrossCompaction) {
     // Far more than 32768 bytes of short lines arrive together: the buffer
     // compacts on the way and no line is lost or garbled.
     std::string bytes;
-    for (int i = 0; i < 20000; ++i) bytes += "250-line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 900; ++i) bytes += "250-line " + std::string(60, 'p') + std::to_string(i) + "\r\n";
     bytes += "250 end\r\n";
     TConnected link(bytes);
     link.client.ReadReply();
-    ASSERT_EQ(link.client.LastReply().Text.size(), 20001u);
-    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(link.client.LastReply().Text[i], "line " + std::to_string(i));
+    ASSERT_EQ(link.client.LastReply().Text.size(), 901u);
+    for (int i = 0; i < 900; i += 7)
+        EXPECT_EQ(link.client.LastReply().Text[i], "line " + std::string(60, 'p') + std::to_string(i));
     EXPECT_EQ(link.client.LastReply().Text.back(), "end");
+}
+
+TEST(ReadLineTest, AnEndlessReplyKeepsABoundedNumberOfLines) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += "250-line " + std::to_string(i) + "\r\n";
+    bytes += "250 end\r\n220 next\r\n";
+    TConnected link(bytes);
+    link.client.ReadReply();
+    const auto& text = link.client.LastReply().Text;
+    ASSERT_EQ(text.size(), TIdTCPConnection::kMaxReplyLines);
+    EXPECT_EQ(text[998], "line 998");
+    EXPECT_EQ(text.back(), "end");
+    link.client.ReadReply();  // the next reply is intact
+    EXPECT_EQ(link.client.LastReply().NumericCode, 220);
 }
 
 TEST(ClosedConnectionTest, PeerCloseWhileAwaitingAReply) {
