@@ -172,6 +172,11 @@ TEST_P(PeerReadersForeign, ItemsKeptByteForByteAndOneAdded) {
     EXPECT_EQ(testing::RunCommand(compare, &out), 0) << out;
     EXPECT_TRUE(PeersExtractTo(result, "ADDED.TXT", drive.HostPath("new/ADDED.TXT")));
     EXPECT_TRUE(PeersExtractTo(result, "a.txt", drive.HostPath("a.txt")));
+    // A stub in front stays in front.
+    const std::string before = drive.ReadFile("original.zip"), after = drive.ReadFile("foreign.zip");
+    if (before.rfind("MZ", 0) == 0) {
+        EXPECT_EQ(after.substr(0, 23), before.substr(0, 23));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "echo 'survey archive comment' | /usr/bin/zip -q -z foreign.zip a.txt b.bin"},
         ForeignArchive{"ZipStreamedWithDataDescriptors", "/usr/bin/zip -q -fd - a.txt b.bin > foreign.zip"},
         ForeignArchive{"ZipStoredStreamedWithDataDescriptors", "/usr/bin/zip -q -0 -fd - a.txt b.bin > foreign.zip"},
+        ForeignArchive{"ZipBehindAnExecutableStub",
+                       "/usr/bin/zip -q inner.zip a.txt b.bin && (printf 'MZ stub of 24 bytes....'; cat inner.zip) "
+                       "> foreign.zip && /usr/bin/zip -q -A foreign.zip"},
         ForeignArchive{"SevenZip", "/usr/bin/7z a -tzip -bd foreign.zip a.txt b.bin > /dev/null"},
         ForeignArchive{"PythonStreamedDescriptors",
                        "/usr/bin/python3 -c 'import zipfile,sys\n"
