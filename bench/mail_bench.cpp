@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
         std::printf("tavzip: body section %d bytes in %.3f s = %.1f MB/s (whole transaction %.3f s)\n", bodyBytes,
                     seconds, bodyBytes / seconds / 1e6, total);
     }
+    std::cout.flush();
+    std::fflush(stdout);
     if (smtplib) {
         std::string command = "/usr/bin/python3 " + ShellQuote(PeersFolder() + "/smtp_smtplib_send.py") +
                               " --host " + ShellQuote(host) + " --port " + std::to_string(port) + " --from " +
