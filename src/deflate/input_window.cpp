@@ -111,7 +111,7 @@ void TAbDfInputWindow::Slide() {
     auto shift = [d](int32_t* table, int32_t size) {
         for (int32_t i = 0; i < size; ++i) {
             const int32_t p = table[i] - d;
-            table[i] = p < 0 ? kNone : p;
+            table[i] = p < kNone ? kNone : p;  // kNone is -1: any p < 0 becomes none
         }
     };
     shift(heads_.get(), kHashSize);
@@ -188,7 +188,18 @@ void TAbDfInputWindow::Advance(int32_t count, int32_t hashCount) {
     Assert(hashCount == count || hashCount == count - 1,
            "TAbDfInputWindow.Advance: the parameters are plain wrong");
     const int32_t end = current_ + count;
-    for (int32_t p = end - hashCount; p < end; ++p) EnterPosition(p);
+    const uint8_t* const base = buffer_.data();
+    int32_t* const heads = heads_.get();
+    int32_t* const chains = chains_.get();
+    const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
+    const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
+    int32_t h = hash_;
+    for (int32_t p = end - hashCount; p < end; ++p) {
+        h = ((h << 5) ^ base[p + 2]) & kHashMask;
+        chains[(slotBase + static_cast<uint32_t>(p)) & slotMask] = heads[h];
+        heads[h] = p;
+    }
+    hash_ = h;
     current_ = end;
     Moved(count);
 }

@@ -89,11 +89,6 @@ private:
     static constexpr int32_t kSlideSpace = 16384;
     static constexpr int32_t kNone = -1;
 
-    void EnterPosition(int32_t p) {
-        hash_ = ((hash_ << 5) ^ buffer_[static_cast<size_t>(p) + 2]) & kHashMask;
-        chains_[static_cast<size_t>((bufferOffset_ + p) & windowMask_)] = heads_[static_cast<size_t>(hash_)];
-        heads_[static_cast<size_t>(hash_)] = p;
-    }
     // Bookkeeping after the current position moved by count.
     void Moved(int32_t count) {
         processed_ += count;
