@@ -110,7 +110,7 @@ std::unique_ptr<TDriveTable>& TableSlot() {
 
 TDriveTable LoadTable() {
     const char* value = std::getenv("TAVZIP_DRIVES");
-    if (value != nullptr && *value != '\0') return TDriveTable::FromSpecification(value);
+    if (value != nullptr && *value != '\0') return TDriveTable::FromSetting(value);
     std::ifstream in("/proc/self/mounts");
     std::stringstream text;
     text << in.rdbuf();
@@ -119,7 +119,7 @@ TDriveTable LoadTable() {
 
 }  // namespace
 
-TDriveTable TDriveTable::FromSpecification(const std::string& value) {
+TDriveTable TDriveTable::FromSetting(const std::string& value) {
     static const std::map<std::string, TDriveType> kTypes = {
         {"fixed", TDriveType::Fixed},   {"network", TDriveType::Remote}, {"removable", TDriveType::Removable},
         {"cdrom", TDriveType::CDRom},   {"ramdisk", TDriveType::RamDisk}};

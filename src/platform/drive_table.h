@@ -46,7 +46,7 @@ struct TMountEntry {
 class TDriveTable {
 public:
     // Parses a TAVZIP_DRIVES value; raises EDriveTableError naming the bad entry.
-    static TDriveTable FromSpecification(const std::string& value);
+    static TDriveTable FromSetting(const std::string& value);
     // Builds the default table from a mount list. isRemovableDevice answers
     // whether a block device (e.g. "/dev/sdb1") is removable.
     static TDriveTable FromMounts(const std::vector<TMountEntry>& mounts,

@@ -8,8 +8,8 @@
 namespace tavzip {
 namespace {
 
-TEST(DriveTableSpecification, ParsesEveryDriveType) {
-    const TDriveTable table = TDriveTable::FromSpecification(
+TEST(DriveTableSetting, ParsesEveryDriveType) {
+    const TDriveTable table = TDriveTable::FromSetting(
         "C=fixed:/;d=network:/mnt/library/;E=removable:/media/usb;F=cdrom:/cd;G=ramdisk:/run/ram;");
     ASSERT_EQ(table.Drives().size(), 5u);
     EXPECT_EQ(table.Find('c')->Type, TDriveType::Fixed);
@@ -21,7 +21,7 @@ TEST(DriveTableSpecification, ParsesEveryDriveType) {
     EXPECT_EQ(table.Find('H'), nullptr);
 }
 
-TEST(DriveTableSpecification, MalformedEntriesAreNamedInTheError) {
+TEST(DriveTableSetting, MalformedEntriesAreNamedInTheError) {
     const struct {
         const char* value;
         const char* badEntry;
@@ -36,14 +36,14 @@ TEST(DriveTableSpecification, MalformedEntriesAreNamedInTheError) {
     };
     for (const auto& c : cases) {
         try {
-            TDriveTable::FromSpecification(c.value);
+            TDriveTable::FromSetting(c.value);
             ADD_FAILURE() << "accepted " << c.value;
         } catch (const EDriveTableError& e) {
             EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.badEntry + "\""), std::string::npos)
                 << e.what();
         }
     }
-    EXPECT_THROW(TDriveTable::FromSpecification(";;"), EDriveTableError);
+    EXPECT_THROW(TDriveTable::FromSetting(";;"), EDriveTableError);
 }
 
 TEST(DriveTableMounts, LettersFollowMountPointOrderAndTypesFollowFileSystems) {
@@ -83,7 +83,7 @@ TEST(DriveTableMounts, LettersFollowMountPointOrderAndTypesFollowFileSystems) {
 }
 
 TEST(DriveTablePaths, LongestRootWinsBothWays) {
-    const TDriveTable table = TDriveTable::FromSpecification("C=fixed:/;D=network:/mnt/library;E=fixed:/mnt/library/x");
+    const TDriveTable table = TDriveTable::FromSetting("C=fixed:/;D=network:/mnt/library;E=fixed:/mnt/library/x");
     EXPECT_EQ(table.ToDrive("/mnt/library/x/y.txt").value(), "E:\\y.txt");
     EXPECT_EQ(table.ToDrive("/mnt/library/xy.txt").value(), "D:\\xy.txt");
     EXPECT_EQ(table.ToDrive("/mnt/library").value(), "D:\\");
@@ -96,7 +96,7 @@ TEST(DriveTablePaths, LongestRootWinsBothWays) {
 }
 
 TEST(DriveTablePaths, DotDotNeverLeavesTheDrive) {
-    const TDriveTable table = TDriveTable::FromSpecification("D=fixed:/mnt/library");
+    const TDriveTable table = TDriveTable::FromSetting("D=fixed:/mnt/library");
     EXPECT_EQ(table.ToHost("D:\\..\\..\\etc\\passwd").value(), "/mnt/library/etc/passwd");
     EXPECT_EQ(table.ToHost("D:\\a\\..\\b").value(), "/mnt/library/b");
 }
