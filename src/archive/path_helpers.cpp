@@ -5,7 +5,7 @@
 
 #include "archive/archive_errors.h"
 #include "platform/file_system.h"
-#include "platform/wildcard.h"
+#include "platform/path_text.h"
 
 namespace tavzip {
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/platform_error.h"
+#include "platform/path_text.h"
 
 namespace tavzip {
 
@@ -236,20 +237,7 @@ std::optional<std::string> TDriveTable::ToHost(const std::string& drivePath) con
     const TDrive* drive = Find(drivePath[0]);
     if (drive == nullptr) return std::nullopt;
     // Fold the components, never climbing above the drive's root.
-    std::vector<std::string> parts;
-    size_t start = 2;
-    while (start <= drivePath.size()) {
-        size_t end = drivePath.find_first_of("\\/", start);
-        if (end == std::string::npos) end = drivePath.size();
-        const std::string part = drivePath.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
+    const std::vector<std::string> parts = FoldPathComponents(drivePath.substr(2));
     std::string host = drive->HostRoot;
     for (const std::string& part : parts) {
         std::string candidate = (host == "/" ? "/" : host + "/") + part;

@@ -22,7 +22,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
-#include "platform/wildcard.h"
+#include "platform/path_text.h"
 
 namespace tavzip {
 
@@ -230,20 +230,7 @@ std::string ExpandFileName(const std::string& path) {
         rest = (!p.empty() && p[0] == '\\') ? p : current.substr(2) + "\\" + p;
     }
     const bool trailing = !rest.empty() && rest.back() == '\\' && rest.size() > 1;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
+    const std::vector<std::string> parts = FoldPathComponents(rest);
     std::string out = prefix + "\\";
     for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
     if (trailing && !parts.empty()) out += "\\";

@@ -1,4 +1,4 @@
-#include "platform/wildcard.h"
+#include "platform/path_text.h"
 
 namespace tavzip {
 
@@ -26,6 +26,24 @@ bool GlobMatch(const std::string& name, const std::string& pattern) {
 std::string WithBackslash(const std::string& s) {
     if (s.empty() || s.back() == '\\') return s;
     return s + "\\";
+}
+
+std::vector<std::string> FoldPathComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    return parts;
 }
 
 }  // namespace tavzip

@@ -1,7 +1,9 @@
-// Wildcard matching shared by the directory search and the archive's masks.
+// Small path-text routines shared by the host layer and the archive: wildcard
+// matching and the folding of path components.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tavzip {
 
@@ -17,5 +19,10 @@ bool GlobMatch(const std::string& name, const std::string& pattern);
 
 // s with a "\" appended unless it already ends in one or is empty.
 std::string WithBackslash(const std::string& s);
+
+// The components of a path separated by "\" or "/", with empty and "."
+// components dropped and each ".." removing the component before it (never
+// climbing above the first): a\.\b\..\c gives {"a", "c"}.
+std::vector<std::string> FoldPathComponents(const std::string& path);
 
 }  // namespace tavzip
