@@ -1,4 +1,4 @@
-// deflate_bench FILE [--out DEFLATED] [--repeat N]
+// deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only]
 //
 // Compresses FILE with our deflate (option 'n', as item compression uses
 // it) and with zlib's deflate at levels 1, 5, 6 and 9, and prints for each
@@ -6,6 +6,7 @@
 // best of N runs), the compressed size and the time relative to zlib level
 // 6. With --out, our raw deflate stream is written to DEFLATED. Our output
 // is inflated with zlib once, as a check, before any timing counts.
+// --ours-only skips the zlib runs (for profiling).
 #include <zlib.h>
 
 #include <algorithm>
@@ -60,16 +61,16 @@ bool ZlibInflatesTo(const Bytes& compressed, const Bytes& expected) {
     return ok;
 }
 
-Bytes OurDeflate(const Bytes& input) {
-    tavzip::TMemoryStream source;
-    source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
+// The source stream is prepared once; each run rewinds it, as a file stream
+// would be read from its start.
+Bytes OurDeflate(tavzip::TMemoryStream& source) {
     source.SetPosition(0);
     tavzip::TMemoryStream dest;
-    dest.Data().reserve(input.size() / 2);
+    dest.Data().reserve(static_cast<size_t>(source.Size() / 2));
     tavzip::TAbDeflateHelper helper;
     helper.SetOption('0');
     helper.SetOption('n');
-    helper.SourceSize = static_cast<int32_t>(input.size());
+    helper.SourceSize = static_cast<int32_t>(source.Size());
     tavzip::Deflate(source, dest, &helper);
     return dest.Data();
 }
@@ -92,13 +93,15 @@ int main(int argc, char** argv) {
     std::string file;
     std::string outFile;
     int repeat = 3;
+    bool oursOnly = false;  // for profiling the compressor alone
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) outFile = argv[++i];
+        else if (std::strcmp(argv[i], "--ours-only") == 0) oursOnly = true;
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
         else file = argv[i];
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: deflate_bench FILE [--out DEFLATED] [--repeat N]\n");
+        std::fprintf(stderr, "usage: deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only]\n");
         return 2;
     }
     std::ifstream in(file, std::ios::binary);
@@ -108,7 +111,9 @@ int main(int argc, char** argv) {
     }
     const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    const Bytes ours = OurDeflate(input);
+    tavzip::TMemoryStream source;
+    source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
+    const Bytes ours = OurDeflate(source);
     if (!ZlibInflatesTo(ours, input)) {
         std::fprintf(stderr, "our output does not inflate back to the input\n");
         return 1;
@@ -120,8 +125,12 @@ int main(int argc, char** argv) {
 
     std::vector<Result> results;
     size_t size = 0;
-    double t = BestTime(repeat, [&] { return OurDeflate(input).size(); }, size);
+    double t = BestTime(repeat, [&] { return OurDeflate(source).size(); }, size);
     results.push_back({"tavzip 'n'", t, size});
+    if (oursOnly) {
+        std::printf("tavzip 'n': %.1f MB/s, %zu bytes\n", static_cast<double>(input.size()) / 1e6 / t, size);
+        return 0;
+    }
     for (int level : {1, 5, 6, 9}) {
         t = BestTime(repeat, [&] { return ZlibDeflate(input, level).size(); }, size);
         results.push_back({"zlib " + std::to_string(level), t, size});

@@ -108,10 +108,15 @@ void TAbDfInputWindow::Slide() {
     lookAheadEnd_ -= d;
     bufferOffset_ += d;
     // Positions before the new buffer start (including none) become none.
+    // Eight entries a step (both table sizes are multiples of eight, the
+    // window size being a power of two of at least 256), which compilers
+    // turn into vector code.
     auto shift = [d](int32_t* table, int32_t size) {
-        for (int32_t i = 0; i < size; ++i) {
-            const int32_t p = table[i] - d;
-            table[i] = p < kNone ? kNone : p;  // kNone is -1: any p < 0 becomes none
+        for (int32_t i = 0; i < size; i += 8) {
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t p = table[i + k] - d;
+                table[i + k] = p < kNone ? kNone : p;  // kNone is -1: any p < 0 becomes none
+            }
         }
     };
     shift(heads_.get(), kHashSize);
