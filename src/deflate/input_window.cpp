@@ -73,11 +73,11 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
       checksum_(useCrc32 ? Crc32Start : Adler32Start),
       bufferEnd_(windowSize + kSlideSpace + (deflate64 ? 65536 : 258)),
       heads_(new int32_t[kHashSize]),
-      chains_(new int32_t[static_cast<size_t>(windowSize)]),
+      chains_(new int32_t[2 * static_cast<size_t>(windowSize)]),
       sourceSize_(sourceSize) {
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
     for (int32_t i = 0; i < kHashSize; ++i) heads_[static_cast<size_t>(i)] = kNone;
-    for (int32_t i = 0; i < windowSize_; ++i) chains_[static_cast<size_t>(i)] = kNone;
+    for (int32_t i = 0; i < 2 * windowSize_; ++i) chains_[static_cast<size_t>(i)] = kNone;
     // Offsets count from the start of the source, where a caller that allows
     // stored blocks has put it; reading from elsewhere stays consistent.
     bufferOffset_ = source_->Position();
@@ -120,7 +120,7 @@ void TAbDfInputWindow::Slide() {
         }
     };
     shift(heads_.get(), kHashSize);
-    shift(chains_.get(), windowSize_);
+    shift(chains_.get(), 2 * windowSize_);
     ReadMore();
 }
 
@@ -134,9 +134,18 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     const int32_t c = current_;
     const uint8_t* const base = buffer_.data();
     const uint8_t* const here = base + c;
+    int32_t* const chains = chains_.get();
+    const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
+    const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
+    auto entry = [chains, slotBase, slotMask](int32_t p) {
+        return chains + 2 * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
+    };
     hash_ = ((hash_ << 5) ^ here[2]) & kHashMask;
-    int32_t q = heads_[static_cast<size_t>(hash_)];
-    chains_[static_cast<size_t>((bufferOffset_ + c) & windowMask_)] = q;
+    int32_t a = heads_[static_cast<size_t>(hash_)];
+    int32_t b = a >= 0 ? entry(a)[0] : kNone;  // read before c's entry is written
+    int32_t* const own = entry(c);
+    own[0] = a;
+    own[1] = b;
     heads_[static_cast<size_t>(hash_)] = c;
     literal = here[0];
 
@@ -151,14 +160,12 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     // Candidates lie in [windowStart, c); one unsigned compare tests both
     // ends and also rejects none (-1).
     const uint32_t span = static_cast<uint32_t>(c - windowStart);
-    const int32_t* const chains = chains_.get();
-    const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
-    const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
     const uint16_t head2 = Load16(here);
     uint16_t tail2 = Load16(here + best - 1);
     int32_t bestDistance = 0;
 
-    while (budget > 0 && static_cast<uint32_t>(q - windowStart) < span) {
+    // Examines one candidate; true when the search is over.
+    auto examine = [&](int32_t q) {
         const uint8_t* cand = base + q;
         // The pair ending at the best length rejects more candidates than
         // the leading pair, so it is tested first; both must agree.
@@ -167,16 +174,26 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
             if (n > best) {
                 best = n;
                 bestDistance = c - q;
-                if (best >= sufficientLength) break;
+                if (best >= sufficientLength) return true;
                 tail2 = Load16(here + best - 1);
             }
         }
-        if (--budget == 0) break;
+        if (--budget == 0) return true;
         // A candidate exactly W back shares its chain slot with c, which
         // now links back to the first candidate: the rest of the chain
         // repeats candidates already seen, so nothing more can be found.
-        if (c - q == windowSize_) break;
-        q = chains[(slotBase + static_cast<uint32_t>(q)) & slotMask];
+        return c - q == windowSize_;
+    };
+    // a is the next candidate, b the one after it; the links of b are
+    // fetched before a and b are examined.
+    while (budget > 0) {
+        const int32_t* next = entry(b);
+        const int32_t nextA = next[0];
+        const int32_t nextB = next[1];
+        if (static_cast<uint32_t>(a - windowStart) >= span || examine(a)) break;
+        if (static_cast<uint32_t>(b - windowStart) >= span || examine(b)) break;
+        a = nextA;
+        b = nextB;
     }
 
     if (best >= 3 && best > pendingLength) {
@@ -201,7 +218,11 @@ void TAbDfInputWindow::Advance(int32_t count, int32_t hashCount) {
     int32_t h = hash_;
     for (int32_t p = end - hashCount; p < end; ++p) {
         h = ((h << 5) ^ base[p + 2]) & kHashMask;
-        chains[(slotBase + static_cast<uint32_t>(p)) & slotMask] = heads[h];
+        const int32_t a = heads[h];
+        const int32_t b = a >= 0 ? chains[2 * ((slotBase + static_cast<uint32_t>(a)) & slotMask)] : kNone;
+        int32_t* const own = chains + 2 * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
+        own[0] = a;
+        own[1] = b;
         heads[h] = p;
     }
     hash_ = h;

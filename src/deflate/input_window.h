@@ -18,6 +18,11 @@
 // read in bounds); it only changes which candidates are looked at, never a
 // match, since candidates are compared byte by byte.
 //
+// Each chain entry also keeps the link after next, read from the previous
+// position's entry when the position is entered; links never change while
+// their positions are inside the window, so the search walks the chain two
+// candidates per dependent load (the walk is bound by memory latency).
+//
 // The search follows the chain for at most the chain limit candidates (a
 // quarter of it when the pending match already reaches the sufficient
 // length), skips a candidate unless its first two bytes and the two bytes
@@ -115,6 +120,8 @@ private:
     int64_t bufferOffset_;  // source offset of buffer_[0]
 
     std::unique_ptr<int32_t[]> heads_;
+    // Two entries per window slot: previous position with the same hash,
+    // and the one before that.
     std::unique_ptr<int32_t[]> chains_;
     int32_t hash_ = 0;
 
