@@ -75,6 +75,8 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
       heads_(new int32_t[kHashSize]),
       chains_(new int32_t[2 * static_cast<size_t>(windowSize)]),
       sourceSize_(sourceSize) {
+    Assert(windowSize > 0 && (windowSize & (windowSize - 1)) == 0,
+           "TAbDfInputWindow.Create: the window size must be a power of two");
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
     for (int32_t i = 0; i < kHashSize; ++i) heads_[static_cast<size_t>(i)] = kNone;
     for (int32_t i = 0; i < 2 * windowSize_; ++i) chains_[static_cast<size_t>(i)] = kNone;

@@ -32,7 +32,10 @@ struct DfBlock {
 
 class DfBlockReader {
 public:
-    explicit DfBlockReader(const std::vector<uint8_t>& data) : data_(data) {}
+    // deflate64: symbol 285 carries 16 extra bits (length 3 + value) and
+    // distance symbols 30 and 31 exist.
+    explicit DfBlockReader(const std::vector<uint8_t>& data, bool deflate64 = false)
+        : data_(data), deflate64_(deflate64) {}
 
     // Reads every block up to the final one; throws std::runtime_error on
     // malformed data. Output() then holds the inflated bytes.
@@ -96,11 +99,11 @@ private:
                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
         static const int kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static const int kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                          33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                          1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-        static const int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                           6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+        static const int kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                          49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                          2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+        static const int kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6, 6,
+                                           7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
         static const int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
         DfBlock block;
         block.final = Bit() != 0;
@@ -120,7 +123,9 @@ private:
             for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
             for (int i = 0; i < 30; ++i) lengths[288 + i] = 5;
             lit = MakeCode(lengths, 288);
-            dist = MakeCode(lengths + 288, 30);
+            int distLengths[32];
+            for (int& len : distLengths) len = 5;
+            dist = MakeCode(distLengths, 32);
         } else if (block.type == 2) {
             block.litLenCodeCount = Bits(5) + 257;
             block.distCodeCount = Bits(5) + 1;
@@ -159,9 +164,10 @@ private:
                 return block;
             } else {
                 if (sym > 285) throw std::runtime_error("bad length symbol");
-                const int length = kLenBase[sym - 257] + Bits(kLenExtra[sym - 257]);
+                const int length = (deflate64_ && sym == 285) ? 3 + Bits(16)
+                                                              : kLenBase[sym - 257] + Bits(kLenExtra[sym - 257]);
                 const int dsym = Decode(dist);
-                if (dsym > 29) throw std::runtime_error("bad distance symbol");
+                if (dsym > (deflate64_ ? 31 : 29)) throw std::runtime_error("bad distance symbol");
                 const int distance = kDistBase[dsym] + Bits(kDistExtra[dsym]);
                 if (static_cast<size_t>(distance) > out_.size()) throw std::runtime_error("distance too far");
                 for (int i = 0; i < length; ++i) out_.push_back(out_[out_.size() - static_cast<size_t>(distance)]);
@@ -171,6 +177,7 @@ private:
     }
 
     const std::vector<uint8_t>& data_;
+    bool deflate64_;
     size_t bitPos_ = 0;
     std::vector<uint8_t> out_;
 };

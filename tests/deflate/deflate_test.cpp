@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "block_reader.h"
 #include "platform/platform_error.h"
 #include "support/temp_drive.h"
 #include "zlib_peer.h"
@@ -160,6 +161,34 @@ TEST(Deflate, SourceNotAtItsStart) {
     EXPECT_TRUE(ok);
 }
 
+// Deflate64 (never used by the archive): matches up to 65536 bytes long and
+// up to 65536 back. No zlib peer reads it; the test reader does.
+TEST(Deflate, Deflate64LongMatchesAndDistances) {
+    const Bytes block = testing::RandomBytes(1000, 15);
+    Bytes input = block;
+    const Bytes noise = testing::RandomBytes(50000, 16);
+    input.insert(input.end(), noise.begin(), noise.end());
+    input.insert(input.end(), block.begin(), block.end());  // 51000 back
+    input.insert(input.end(), 100000, 'r');                   // one 65536-long match
+    TMemoryStream source = testing::StreamOf(input);
+    TMemoryStream dest;
+    TAbDeflateHelper helper = OptionN();
+    helper.SetOptions(helper.Options() | OptDeflate64);
+    helper.SlidingWindowSize = 65536;
+    EXPECT_EQ(Deflate(source, dest, &helper), testing::ZlibCrc32(input));
+    testing::DfBlockReader reader(dest.Data(), true);
+    const auto tokens = testing::AllTokens(reader.ReadAll());
+    EXPECT_EQ(reader.Output(), input);
+    bool far = false;
+    bool longest = false;
+    for (const auto& t : tokens) {
+        far = far || (t.length > 0 && t.value == 51000);
+        longest = longest || t.length == 65536;
+    }
+    EXPECT_TRUE(far);
+    EXPECT_TRUE(longest);
+}
+
 TEST(Deflate, AssertionsOnMisuse) {
     TMemoryStream a;
     TMemoryStream b;
@@ -180,6 +209,16 @@ TEST(Deflate, AssertionsOnMisuse) {
         } catch (const EAssertionFailed& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
+    }
+}
+
+TEST(Deflate, WindowSizeMustBeAPowerOfTwo) {
+    for (int32_t size : {0, -4, 3000}) {
+        TMemoryStream source = testing::StreamOf(Bytes{'a', 'b', 'c', 'd'});
+        TMemoryStream dest;
+        TAbDeflateHelper helper;
+        helper.SlidingWindowSize = size;
+        EXPECT_THROW(Deflate(source, dest, &helper), EAssertionFailed) << size;
     }
 }
 
