@@ -39,6 +39,13 @@ inline int32_t CountEqual(const uint8_t* a, const uint8_t* b, int32_t limit) {
     return n;
 }
 
+// Checked before anything is sized by it.
+int32_t CheckedWindowSize(int32_t windowSize) {
+    Assert(windowSize > 0 && (windowSize & (windowSize - 1)) == 0,
+           "TAbDfInputWindow.Create: the window size must be a power of two");
+    return windowSize;
+}
+
 }  // namespace
 
 void ReadFully(TStream& source, void* buffer, int32_t count) {
@@ -65,7 +72,7 @@ int RoundedPercent(int64_t n, int64_t total) {
 TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t windowSize,
                                    int32_t chainLimit, bool deflate64, bool useCrc32)
     : source_(source),
-      windowSize_(windowSize),
+      windowSize_(CheckedWindowSize(windowSize)),
       windowMask_(windowSize - 1),
       maxMatch_(deflate64 ? 65536 : 258),
       chainLimit_(chainLimit),
@@ -75,8 +82,6 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
       heads_(new int32_t[kHashSize]),
       chains_(new int32_t[2 * static_cast<size_t>(windowSize)]),
       sourceSize_(sourceSize) {
-    Assert(windowSize > 0 && (windowSize & (windowSize - 1)) == 0,
-           "TAbDfInputWindow.Create: the window size must be a power of two");
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
     for (int32_t i = 0; i < kHashSize; ++i) heads_[static_cast<size_t>(i)] = kNone;
     for (int32_t i = 0; i < 2 * windowSize_; ++i) chains_[static_cast<size_t>(i)] = kNone;
