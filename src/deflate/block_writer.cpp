@@ -1,3 +1,5 @@
+// Block writers and the cheapest-of-three choice (design notes in
+// block_writer.h).
 #include "deflate/block_writer.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// Run-length coding of code lengths with symbols 16, 17 and 18 (design
+// notes in code_len_stream.h).
 #include "deflate/code_len_stream.h"
 
 #include "platform/platform_error.h"

@@ -1,3 +1,6 @@
+// Canonical codes from code lengths (RFC 1951 3.2.2), stored bit-reversed
+// with their length and extra-bit count; the two fixed trees (design notes
+// in huffman_tree.h).
 #include "deflate/huffman_tree.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// Input window: buffered source, slide and refill, incremental 14-bit hash
+// with chains, and the bounded longest-match search (design notes in
+// input_window.h).
 #include "deflate/input_window.h"
 
 #include <bit>

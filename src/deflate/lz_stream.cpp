@@ -1,3 +1,5 @@
+// The token buffer of one block: tokens, symbol counts kept on the fly, the
+// full test and the fixed-code cost (design notes in lz_stream.h).
 #include "deflate/lz_stream.h"
 
 #include <cstring>

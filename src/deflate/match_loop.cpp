@@ -1,3 +1,5 @@
+// The match loop with one-step lazy matching, and the stored-only mode
+// (design notes in match_loop.h).
 #include "deflate/match_loop.h"
 
 #include <vector>

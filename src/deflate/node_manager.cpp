@@ -1,3 +1,5 @@
+// Page store of package-merge nodes: a free list threaded through whole
+// pages, freed all at once (design notes in node_manager.h).
 #include "deflate/node_manager.h"
 
 #include <cstring>

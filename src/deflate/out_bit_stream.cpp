@@ -1,3 +1,5 @@
+// LSB-first bit packing through a 16 KiB buffer (design notes in
+// out_bit_stream.h).
 #include "deflate/out_bit_stream.h"
 
 #include "deflate/deflate_error.h"

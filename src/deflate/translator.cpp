@@ -1,3 +1,5 @@
+// Length and distance translation: three small tables filled from the base
+// values, then carried forward (design notes in translator.h).
 #include "deflate/translator.h"
 
 #include <cstring>
