@@ -1,11 +1,11 @@
 // Over 100 MB through the stream interface, never held in memory: a source
 // that generates its bytes from their offsets (so stored data can be read
 // again) and a destination that inflates with zlib as it receives and
-// compares with the generator. Slow under the sanitizers, so skipped there.
+// compares with the generator. About seven seconds, in the sanitizer build
+// too (zlib itself is not instrumented).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "deflate/deflate.h"
@@ -115,17 +115,7 @@ private:
     int64_t written_ = 0;
 };
 
-bool Sanitized() {
-#ifdef TAVZIP_SANITIZED
-    return true;
-#else
-    const char* env = std::getenv("TAVZIP_SANITIZED");
-    return env != nullptr && *env != 0 && std::strcmp(env, "0") != 0;
-#endif
-}
-
 TEST(DeflateLargeStream, Over100MegabytesRoundTripThroughStreams) {
-    if (Sanitized()) GTEST_SKIP() << "100 MB run skipped in the sanitizer build";
     TGeneratedSource source;
     TInflatingSink sink;
     TAbDeflateHelper helper;
