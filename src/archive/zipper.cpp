@@ -133,6 +133,17 @@ void TAbCustomZipBrowser::SetOnRequestNthDisk(TAbRequestNthDiskEvent handler) {
     if (auto* zip = ZipArchive()) zip->OnRequestNthDisk = onRequestNthDisk_;
 }
 
+void TAbBaseBrowser::AdoptArchive(std::unique_ptr<TAbArchive> archive, bool loadDirectory) {
+    archive_ = std::move(archive);
+    try {
+        ConfigureArchive();
+        if (loadDirectory) archive_->LoadDirectory();
+    } catch (...) {
+        archive_.reset();
+        throw;
+    }
+}
+
 void TAbCustomZipBrowser::AssignRequestImage(TAbRequestImageEvent handler) {
     TAbBaseBrowser::AssignRequestImage(std::move(handler));
 }
@@ -162,17 +173,9 @@ void TAbCustomZipBrowser::AssignFileName(const std::string& value) {
         switch (kind) {
             case TAbArchiveKind::Zip:
             case TAbArchiveKind::SpannedZip:
-            case TAbArchiveKind::SelfExtractingZip: {
-                archive_ = std::make_unique<TAbZipArchive>(value, fmOpenRead | fmShareDenyNone);
-                try {
-                    ConfigureArchive();
-                    archive_->LoadDirectory();
-                } catch (...) {
-                    archive_.reset();
-                    throw;
-                }
+            case TAbArchiveKind::SelfExtractingZip:
+                AdoptArchive(std::make_unique<TAbZipArchive>(value, fmOpenRead | fmShareDenyNone), true);
                 break;
-            }
             default: throw EAbUnhandledType();
         }
     }
@@ -269,35 +272,20 @@ void TAbCustomZipper::AssignFileName(const std::string& value) {
     }
     TAbArchiveKind kind = archiveKind_;
     if (!value.empty()) {
-        std::unique_ptr<TAbZipArchive> opened;
         if (FileExists(value)) {
             kind = DetectArchiveKind(value);
             switch (kind) {
                 case TAbArchiveKind::Zip:
                 case TAbArchiveKind::SpannedZip:
                 case TAbArchiveKind::SelfExtractingZip:
-                    opened = std::make_unique<TAbZipArchive>(value, fmOpenRead | fmShareDenyNone);
+                    AdoptArchive(std::make_unique<TAbZipArchive>(value, fmOpenRead | fmShareDenyNone), true);
                     break;
                 default: throw EAbUnhandledType();  // tar, gzip and cabinet are not handled
-            }
-            archive_ = std::move(opened);
-            try {
-                ConfigureArchive();
-                archive_->LoadDirectory();
-            } catch (...) {
-                archive_.reset();
-                throw;
             }
         } else {
             kind = DetectArchiveKind(value);
             if (kind != TAbArchiveKind::Zip) throw EAbUnhandledType();
-            archive_ = std::make_unique<TAbZipArchive>(value, fmCreate);
-            try {
-                ConfigureArchive();
-            } catch (...) {
-                archive_.reset();
-                throw;
-            }
+            AdoptArchive(std::make_unique<TAbZipArchive>(value, fmCreate), false);
         }
     }
     archiveKind_ = kind;

@@ -77,6 +77,10 @@ protected:
     virtual void AssignRequestImage(TAbRequestImageEvent handler);
     virtual void ConfigureArchive();
     virtual void AssignFileName(const std::string& value) = 0;
+    // Takes archive as the component's own, copies the settings into it and,
+    // with loadDirectory, reads its directory; on any failure the archive is
+    // released again and the error passes on.
+    void AdoptArchive(std::unique_ptr<TAbArchive> archive, bool loadDirectory);
 
     void Notification(TAbBaseComponent& component, TAbOperation operation) override;
     void Link(TAbMeterLink*& slot, TAbMeterLink* link);

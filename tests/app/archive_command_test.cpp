@@ -23,12 +23,7 @@ class ArchiveCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("LC_ALL", "C", 1);
-        now_.year = 2026;
-        now_.month = 12;
-        now_.day = 15;
-        now_.hour = 9;
-        now_.minute = 5;
-        now_.second = 59;
+        now_ = testing::LocalDateTime(2026, 12, 15, 9, 5, 59);
     }
     // Starts the window, types the SCIS ID and forgets the start's messages.
     void Start(const std::string& scisId = "12345") {

@@ -21,10 +21,7 @@ class DataFolderCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("LC_ALL", "C", 1);
-        TLocalDateTime now;
-        now.year = 2026;
-        now.month = 12;
-        now.day = 15;
+        const TLocalDateTime now = testing::LocalDateTime(2026, 12, 15);
         window_ = std::make_unique<TWindowHarness>(installation_, now);
         form().FormCreate();
         view().Forget();

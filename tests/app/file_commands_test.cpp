@@ -20,10 +20,7 @@ class FileCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("LC_ALL", "C", 1);
-        TLocalDateTime now;
-        now.year = 2026;
-        now.month = 12;
-        now.day = 15;
+        const TLocalDateTime now = testing::LocalDateTime(2026, 12, 15);
         installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "older");
         installation_.Drive.WriteFile("Program/TAV12345-2612150905.ZIP", "newest archive");
         window_ = std::make_unique<TWindowHarness>(installation_, now);

@@ -28,11 +28,7 @@ class MailCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("LC_ALL", "C", 1);
-        now_.year = 2026;
-        now_.month = 12;
-        now_.day = 15;
-        now_.hour = 9;
-        now_.minute = 5;
+        now_ = testing::LocalDateTime(2026, 12, 15, 9, 5);
         installation_.Drive.WriteFile("Program/TAV12345-2612150905.ZIP", std::string(70000, 'Z'));
     }
     // Starts the window with settings for port (authenticate 0 or 1).

@@ -17,13 +17,7 @@ using testing::TSampleInstallation;
 using testing::TWindowHarness;
 
 TLocalDateTime At(int year, int month, int day, int hour = 10, int minute = 30) {
-    TLocalDateTime t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    return t;
+    return testing::LocalDateTime(year, month, day, hour, minute);
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "block_reader.h"
+#include "capped_stream.h"
 #include "platform/platform_error.h"
 #include "support/temp_drive.h"
 #include "zlib_peer.h"
@@ -40,20 +41,6 @@ public:
 
 private:
     int goodReads_;
-};
-
-// Accepts at most `room` bytes in total.
-class TFullStream : public TMemoryStream {
-public:
-    explicit TFullStream(int32_t room) : room_(room) {}
-    int32_t Write(const void* buffer, int32_t count) override {
-        const int32_t n = count < room_ ? count : room_;
-        room_ -= n;
-        return TMemoryStream::Write(buffer, n);
-    }
-
-private:
-    int32_t room_;
 };
 
 TAbDeflateHelper OptionN() {
@@ -224,7 +211,7 @@ TEST(Deflate, WindowSizeMustBeAPowerOfTwo) {
 
 TEST(Deflate, RefusedOutputBecomesADeflateError) {
     TMemoryStream source = testing::StreamOf(testing::RandomBytes(100000, 9));
-    TFullStream dest(1000);
+    testing::TCappedStream dest(1000);
     try {
         Deflate(source, dest, nullptr);
         ADD_FAILURE();

@@ -2,26 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "capped_stream.h"
 #include "deflate/deflate_error.h"
 #include "platform/platform_error.h"
 #include "zlib_peer.h"
 
 namespace tavzip {
 namespace {
-
-// A destination that accepts at most `room` bytes in total.
-class TShortStream : public TMemoryStream {
-public:
-    explicit TShortStream(int32_t room) : room_(room) {}
-    int32_t Write(const void* buffer, int32_t count) override {
-        const int32_t n = count < room_ ? count : room_;
-        room_ -= n;
-        return TMemoryStream::Write(buffer, n);
-    }
-
-private:
-    int32_t room_;
-};
 
 TEST(TAbDfOutBitStream, PacksLeastSignificantBitFirst) {
     TMemoryStream out;
@@ -86,7 +73,7 @@ TEST(TAbDfOutBitStream, AssertionsOnBadArguments) {
 }
 
 TEST(TAbDfOutBitStream, RefusedBytesRaiseTheInternalError) {
-    TShortStream out(10);
+    testing::TCappedStream out(10);
     TAbDfOutBitStream bits(&out);
     const testing::Bytes data(100, 7);
     try {

@@ -27,13 +27,7 @@ using testing::TModalResponder;
 using testing::TSampleInstallation;
 
 TLocalDateTime At(int year, int month, int day, int hour, int minute) {
-    TLocalDateTime t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    return t;
+    return testing::LocalDateTime(year, month, day, hour, minute);
 }
 
 // A window over a sample installation on T:, its program in T:\Program\,

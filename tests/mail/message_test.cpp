@@ -9,6 +9,7 @@
 
 #include "mail/errors.h"
 #include "mail/message.h"
+#include "support/temp_drive.h"
 
 namespace tavzip {
 namespace {
@@ -110,13 +111,7 @@ TEST(BuildHeaderListTest, DateOfTheBuildOrTheExplicitDate) {
     TIdMessage message;
     FillMailCommandMessage(message);
     EXPECT_TRUE(message.UseNowForDate());
-    TLocalDateTime t;
-    t.year = 2004;
-    t.month = 12;
-    t.day = 7;
-    t.hour = 9;
-    t.minute = 5;
-    t.second = 3;
+    TLocalDateTime t = testing::LocalDateTime(2004, 12, 7, 9, 5, 3);
     message.Date = EncodeDateTime(t);
     EXPECT_FALSE(message.UseNowForDate());
     const std::string date = GetHeaderValue(*BuildHeaderList(message), "Date");
@@ -126,13 +121,7 @@ TEST(BuildHeaderListTest, DateOfTheBuildOrTheExplicitDate) {
 }
 
 TEST(MessageDateTest, FormatAndZones) {
-    TLocalDateTime t;
-    t.year = 2004;
-    t.month = 12;
-    t.day = 7;
-    t.hour = 9;
-    t.minute = 5;
-    t.second = 3;
+    TLocalDateTime t = testing::LocalDateTime(2004, 12, 7, 9, 5, 3);
     EXPECT_EQ(FormatMessageDate(t, 630), "Tue, 7 Dec 2004 09:05:03 +1030");
     EXPECT_EQ(FormatMessageDate(t, -300), "Tue, 7 Dec 2004 09:05:03 -0500");
     EXPECT_EQ(FormatMessageDate(t, 0), "Tue, 7 Dec 2004 09:05:03 +0000");

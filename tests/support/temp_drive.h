@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace tavzip::testing {
 
 // Creates a fresh temporary host folder and maps it as drive `letter` (plus
@@ -47,6 +49,18 @@ void RemoveHostTree(const std::string& hostPath);
 // Reads and writes whole host files.
 std::string ReadHostFile(const std::string& hostPath);
 void WriteHostFile(const std::string& hostPath, const std::string& bytes);
+
+// A local date and time for a fixed test clock.
+inline TLocalDateTime LocalDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    TLocalDateTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    return t;
+}
 
 // Runs a command line through /bin/sh and returns its exit status; its
 // standard output and error (merged) go to *output when given.
