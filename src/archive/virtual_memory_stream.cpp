@@ -19,12 +19,10 @@ TAbVirtualMemoryStream::TAbVirtualMemoryStream() {
     SetMemoryLimit(kDefaultMemoryLimit);
 }
 
+// The swap file was opened to be deleted on close: closing it removes it.
 TAbVirtualMemoryStream::~TAbVirtualMemoryStream() {
     pages_.clear();
-    if (swapFile_) {
-        swapFile_.reset();
-        DeleteFile(swapFileName_);
-    }
+    swapFile_.reset();
 }
 
 void TAbVirtualMemoryStream::SetMemoryLimit(int32_t bytes) {
@@ -98,7 +96,10 @@ void TAbVirtualMemoryStream::OpenSwapFile() {
     swapFileName_ = MakeTempName(swapFolder_, true);
     try {
         if (swapFileName_.empty()) throw EStreamError("no temporary name");
-        swapFile_ = std::make_unique<TFileStream>(swapFileName_, fmOpenReadWrite | fmShareExclusive);
+        // Deleted on close, so the swap file goes with the stream, and with
+        // the process when it is interrupted or killed.
+        swapFile_ = std::make_unique<TFileStream>(swapFileName_, fmOpenReadWrite | fmShareExclusive,
+                                                  TFileLifetime::flDeleteOnClose);
     } catch (const EPlatformError&) {
         if (!swapFileName_.empty()) DeleteFile(swapFileName_);
         const std::string name = swapFileName_;

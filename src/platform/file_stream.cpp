@@ -30,9 +30,12 @@ std::string ReasonOf(int error, int& code) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(path), mode_(mode) {
+TFileStream::TFileStream(const std::string& path, uint16_t mode, TFileLifetime lifetime)
+    : fileName_(path), mode_(mode) {
     const bool create = (mode & 0xFF00) == fmCreate;
-    int flags = O_CLOEXEC;
+    // Non-blocking only while opening: a pipe must not hold the open until a
+    // writer comes; it is refused below like every other special file.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (create) {
         flags |= O_RDWR | O_CREAT | O_TRUNC;
     } else {
@@ -44,22 +47,29 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(pat
     }
     const std::string host = HostPathOf(path);
     int error = ENOTDIR;
-    if (!host.empty()) {
+    bool special = false;  // a pipe, socket or device, or a link to one
+    struct stat before {};
+    if (!host.empty() && stat(host.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
+        special = true;  // known before anything is opened
+    } else if (!host.empty()) {
         fd_ = open(host.c_str(), flags, 0666);
         error = errno;
         struct stat st {};
-        if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            special = !S_ISDIR(st.st_mode);
             close(fd_);
             fd_ = -1;
-            error = EISDIR;
         }
+        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     if (fd_ < 0) {
         int code = 0;
-        const std::string reason = ReasonOf(error, code);
+        const std::string reason = special ? std::string("It is not a regular file.") : ReasonOf(error, code);
         if (create) throw EFCreateError("Cannot create file \"" + path + "\". " + reason, code);
         throw EFOpenError("Cannot open file \"" + path + "\". " + reason, code);
     }
+    if (lifetime == TFileLifetime::flDeleteOnClose) unlink(host.c_str());
 }
 
 TFileStream::~TFileStream() {
@@ -72,7 +82,8 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
     while (done < count) {
         const ssize_t n = read(fd_, out + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) throw EReadError("Read error in file \"" + fileName_ + "\": " + std::strerror(errno));
+        if (n == 0) break;  // the end of the file, the only short count
         done += static_cast<int32_t>(n);
     }
     return done;
@@ -84,7 +95,10 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
     while (done < count) {
         const ssize_t n = write(fd_, in + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            throw EWriteError("Write error in file \"" + fileName_ + "\": " + std::strerror(error));
+        }
         done += static_cast<int32_t>(n);
     }
     return done;

@@ -62,6 +62,11 @@ inline TLocalDateTime LocalDateTime(int year, int month, int day, int hour = 0, 
     return t;
 }
 
+// Host paths of the files this process holds open whose path begins with
+// hostPrefix, found through /proc/self/fd; a file whose name was removed
+// while it is open counts too (without the host's " (deleted)" mark).
+std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix);
+
 // Runs a command line through /bin/sh and returns its exit status; its
 // standard output and error (merged) go to *output when given.
 int RunCommand(const std::string& commandLine, std::string* output = nullptr);
