@@ -7,7 +7,8 @@
 // - the archive is built under a temporary name in the program's folder
 //   ("~" before its file name, which the archive scan does not take for an
 //   archive) and takes its own name, replacing whatever stands there, only
-//   when all three files are in it and saved; a failed run removes it;
+//   when all three files are in it and saved; a failed run removes it, and
+//   the next run removes one that a killed run left;
 // - the listed archives are deleted only after that rename, so a failure
 //   leaves them, and the list, as they were;
 // - the zipper reports a file it could not compress through its item
@@ -64,8 +65,11 @@ TCommandResult TfrmMain::ZipFiles() {
     }
 
     ReleaseArchive();
+    // A run that fails removes its own unfinished archive; one that was
+    // killed cannot, and the next run removes what it left.
+    for (const TSearchRec& left : FindFiles(TemporaryArchiveName(ExeFolder + "TAV*.ZIP"), 0))
+        DeleteFile(ExeFolder + left.Name);
     const std::string building = TemporaryArchiveName(fileName);
-    DeleteFile(building);  // left by a run that was killed
     try {
         AbZipper1_.SetFileName(building);
     } catch (const std::exception& e) {
@@ -104,7 +108,7 @@ TCommandResult TfrmMain::ZipFiles() {
             for (size_t i = 0; added && i <= 2; ++i) {
                 const int index = archive->IndexOfName(DataFileNames[i]);
                 added = index >= 0 && archive->ItemAt(index)->PendingAction != iaFailed;
-                if (!added) cause = BackupFolder + DataFileNames[i] + ": not found by the archive's file search";
+                if (!added) cause = BackupFolder + DataFileNames[i] + ": not found when it was to be added";
             }
             if (added) AbZipper1_.SetFileName("");  // saved already; the file is let go for the rename
         } catch (const std::exception& e) {

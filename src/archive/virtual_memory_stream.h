@@ -61,6 +61,8 @@ public:
 
     // Name of the swap file; empty while every page has stayed in memory.
     const std::string& SwapFileName() const { return swapFileName_; }
+    // Bytes of the swap file that hold page data (0 without a swap file).
+    int64_t SwapFileSize() const { return swapFileSize_; }
     // Pages held in memory now.
     int32_t PagesInMemory() const { return static_cast<int32_t>(pages_.size()); }
 

@@ -223,9 +223,15 @@ void TAbZipArchive::WriteArchive() {
     // take the copy fails here, before the file is touched, with its cause.
     if (OwnsStream()) {
         const int32_t freeNow = DriveFreeSpace(ArchivePath());
-        if (freeNow >= 0 && imageSize > int64_t{freeNow} + Stream().Size())
+        // Reading the image back pushes its pages still in memory out to
+        // its swap file, which grows by them if it shares the drive.
+        int64_t needed = imageSize;
+        if (!image.SwapFileName().empty() &&
+            ExpandFileName(image.SwapFileName()).substr(0, 2) == ExpandFileName(ArchivePath()).substr(0, 2))
+            needed += imageSize - image.SwapFileSize();
+        if (freeNow >= 0 && needed > int64_t{freeNow} + Stream().Size())
             throw EAbBadStream("EAbZipStreamFull", "Not enough free space on the drive for the archive " +
-                                                       ArchivePath() + ": " + std::to_string(imageSize) +
+                                                       ArchivePath() + ": " + std::to_string(needed) +
                                                        " bytes needed, " +
                                                        std::to_string(int64_t{freeNow} + Stream().Size()) +
                                                        " available");

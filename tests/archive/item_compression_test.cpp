@@ -10,6 +10,7 @@
 #include "archive/archive_errors.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/platform_error.h"
 #include "support/archive_peers.h"
 #include "support/failing_read.h"
 #include "support/temp_drive.h"

@@ -146,7 +146,7 @@ bool MountSmallDisk(const std::string& hostFolder, const std::string& size) {
 // halfway through the archive.
 TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
     const std::string small = testing::MakeHostTempFolder("small");
-    if (!MountSmallDisk(small, "680k")) {
+    if (!MountSmallDisk(small, "760k")) {
         testing::RemoveHostTree(small);
         GTEST_SKIP() << "cannot mount a small disk here";
     }
@@ -162,11 +162,13 @@ TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
         zipper.SetFileName("U:\\OUT.ZIP");
         zipper.AddMatchingFiles(drive.Path("small.txt"), 0);
         const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
-        // 680 KiB free at the start: the image fits, but about 300 KiB of
-        // it is in the swap file when the copy would begin.
+        // 760 KiB free at the start: the image (400 KiB) fits, and so do the
+        // swap files of the item and the image (300 KiB each) while it is
+        // built; but the image's swap file holds all of it once it is read
+        // back, and the copy would run out of room.
         try {
             zipper.AddMatchingFiles(drive.Path("big.bin"), 0);
-            ADD_FAILURE() << "the save did not fail";
+            ADD_FAILURE() << "the save did not fail; " << zipper.Archive()->ItemFailureCause;
         } catch (const EAbBadStream& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Invalid Stream\r\nNot enough free space on the drive for the archive "
                                                   "U:\\OUT.ZIP: ",

@@ -67,6 +67,13 @@ TTempDrive::~TTempDrive() {
     RemoveHostTree(hostRoot_);
 }
 
+std::set<std::string> HostFolderNames(const std::string& hostFolder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(hostFolder, error)) names.insert(entry.path().filename().string());
+    return names;
+}
+
 std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix) {
     std::vector<std::string> found;
     const std::string prefix = fs::weakly_canonical(hostPrefix).string();
