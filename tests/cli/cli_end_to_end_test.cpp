@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -61,15 +62,16 @@ protected:
         std::string Out;
         std::string Err;
     };
-    // Runs the program with arguments; input goes to its standard input.
-    TResult Run(const std::string& arguments, const std::string& input = "") {
+    // Runs the program with arguments; input goes to its standard input;
+    // environment ("NAME=value ...") is set for the program alone.
+    TResult Run(const std::string& arguments, const std::string& input = "", const std::string& environment = "") {
         const std::string out = drive_.HostPath("out.txt");
         const std::string err = drive_.HostPath("err.txt");
         const std::string in = drive_.HostPath("in.txt");
         testing::WriteHostFile(in, input);
         TResult r;
         // A group, so that the helper's own "2>&1" does not undo ours.
-        r.Status = testing::RunCommand("{ " + ShellQuote(program_) + " " + arguments + " <" + ShellQuote(in) + " >" +
+        r.Status = testing::RunCommand("{ " + environment + " " + ShellQuote(program_) + " " + arguments + " <" + ShellQuote(in) + " >" +
                                        ShellQuote(out) + " 2>" + ShellQuote(err) + "; }");
         r.Out = testing::ReadHostFile(out);
         r.Err = testing::ReadHostFile(err);
@@ -281,6 +283,48 @@ TEST_F(CliEndToEndTest, AFailedZipPrintsItsCauseAndKeepsTheLastGoodArchive) {
         << err;
     EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("good.txt")), "good");
     EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("left.txt")), "TAV7-2601010000.ZIP\ntavzip-cli\n");
+}
+
+// The host's read failing partway through a file (a disk or a network share
+// going away), in the whole program: the zip fails and says why instead of
+// packing the bytes before the error under a matching CRC, and the send
+// fails instead of mailing the start of the archive.
+TEST_F(CliEndToEndTest, AFailingReadFailsTheZipAndTheSend) {
+    testing::TAiosmtpdServer server;
+    ASSERT_TRUE(server.Started()) << "Debian's python3-aiosmtpd is needed";
+    Settings(server.Port(), 0);
+    drive_.WriteFile("Pelmark/Backup/CAT.DBF", testing::TextLikeBytes(3000000, 41));
+    const auto failing = [](const std::string& name, int after) {
+        std::string asan = "verify_asan_link_order=0";
+        if (const char* old = std::getenv("ASAN_OPTIONS")) asan = std::string(old) + ":" + asan;
+        return "LD_PRELOAD=" + ShellQuote(TAVZIP_FAILING_READ_SHIM) + " TAVZIP_FAIL_READ_OF=" + ShellQuote(name) +
+               " TAVZIP_FAIL_READ_AFTER=" + std::to_string(after) + " ASAN_OPTIONS=" + ShellQuote(asan);
+    };
+
+    const TResult zip = Run("zip --scis 7", "", failing("/Pelmark/Backup/CAT.DBF", 1 << 20));
+    EXPECT_EQ(zip.Status, 1) << zip.Out << zip.Err;
+    EXPECT_EQ(zip.Out, "");
+    EXPECT_NE(zip.Err.find("\nT:\\Pelmark\\Backup\\CAT.DBF: Read error in file \"T:\\Pelmark\\Backup\\CAT.DBF\": " +
+                           std::string(std::strerror(EIO)) + "\n"),
+              std::string::npos)
+        << zip.Err;
+    EXPECT_EQ(OnlyArchive(), "");
+
+    ASSERT_EQ(Run("zip --scis 7").Status, 0);
+    const std::string archive = OnlyArchive();
+    ASSERT_NE(archive, "");
+    const std::string name = "/" + std::filesystem::path(archive).filename().string();
+    const auto size = static_cast<int>(std::filesystem::file_size(archive));
+    ASSERT_GT(size, 200000);
+    const TResult send = Run("send", "", failing(name, size / 2));
+    EXPECT_EQ(send.Status, 1) << send.Out << send.Err;
+    EXPECT_EQ(send.Err, "Unable to send email. ERROR: Read error in file \"T:\\bin\\" + name.substr(1) + "\": " +
+                            std::strerror(EIO) + "\n");
+    EXPECT_EQ(server.ReceivedCount(), 0);
+    // Without the failure the same archive goes out whole.
+    ASSERT_EQ(Run("send").Status, 0);
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    EXPECT_EQ(server.Received(1).Attachment, testing::ReadHostFile(archive));
 }
 
 TEST_F(CliEndToEndTest, AnUnreachableServerFailsTheSend) {
