@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/stream.h"
 
@@ -44,6 +46,13 @@ public:
     // With flDeleteOnClose the file's name may vanish at once (this host
     // unlinks it as soon as it is open); only the open stream reaches it.
     TFileStream(const std::string& path, uint16_t mode, TFileLifetime lifetime = TFileLifetime::flKeep);
+    // Creates and opens (read-write) a new file of a name not in use in
+    // folder: the first three characters of prefix, a hexadecimal number
+    // and ".TMP", as GetTempFileName forms them. With flDeleteOnClose the
+    // file is never left behind with a name, not even by a process killed
+    // right after making it. Raises EFCreateError when none can be made.
+    static std::unique_ptr<TFileStream> CreateUnique(const std::string& folder, const std::string& prefix,
+                                                     TFileLifetime lifetime);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -59,6 +68,8 @@ public:
     uint16_t ShareMode() const { return static_cast<uint16_t>(mode_ & 0x00F0); }
 
 private:
+    TFileStream(std::string path, uint16_t mode, int fd) : fileName_(std::move(path)), mode_(mode), fd_(fd) {}
+
     std::string fileName_;
     uint16_t mode_;
     int fd_ = -1;

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -70,6 +72,33 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode, TFileLifetime l
         throw EFOpenError("Cannot open file \"" + path + "\". " + reason, code);
     }
     if (lifetime == TFileLifetime::flDeleteOnClose) unlink(host.c_str());
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateUnique(const std::string& folder, const std::string& prefix,
+                                                      TFileLifetime lifetime) {
+    // Start from a number that differs between processes and calls, and take
+    // the first one whose file can be created new. A file to be deleted on
+    // close loses its name in the next step after it is made.
+    static uint32_t counter = 0;
+    const auto ticks = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint32_t number = ((ticks ^ static_cast<uint32_t>(getpid()) * 2654435761u) + counter++) & 0xFFFFu;
+    int error = ENOTDIR;
+    for (uint32_t attempt = 0; attempt < 0x10000u; ++attempt, number = (number + 1) & 0xFFFFu) {
+        if (number == 0) continue;
+        const std::string name = GetTempFileName(folder, prefix, number);
+        const std::string host = HostPathOf(name);
+        if (host.empty()) break;
+        const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (lifetime == TFileLifetime::flDeleteOnClose) unlink(host.c_str());
+            return std::unique_ptr<TFileStream>(new TFileStream(name, fmCreate, fd));
+        }
+        error = errno;
+        if (error != EEXIST) break;
+    }
+    int code = 0;
+    throw EFCreateError(
+        "Cannot create file \"" + WithBackslash(folder) + prefix.substr(0, 3) + "*.TMP\". " + ReasonOf(error, code), code);
 }
 
 TFileStream::~TFileStream() {

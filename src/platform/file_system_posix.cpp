@@ -22,6 +22,8 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/file_stream.h"
+#include "platform/platform_error.h"
 #include "platform/path_text.h"
 
 namespace tavzip {
@@ -275,26 +277,11 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
         return stem + hex + ".TMP";
     };
     if (unique != 0) return nameFor(unique);
-    const std::string hostFolder = HostPathOf(base);
-    if (hostFolder.empty()) return std::string();
-    // Start from a number that differs between processes and calls, and take
-    // the first one whose file can be created new.
-    static uint32_t counter = 0;
-    const auto ticks = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    uint32_t number = ((ticks ^ static_cast<uint32_t>(getpid()) * 2654435761u) + counter++) & 0xFFFFu;
-    for (uint32_t attempt = 0; attempt < 0x10000u; ++attempt, number = (number + 1) & 0xFFFFu) {
-        if (number == 0) continue;
-        const std::string name = nameFor(number);
-        const std::string host = HostPathOf(name);
-        if (host.empty()) return std::string();
-        const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            close(fd);
-            return name;
-        }
-        if (errno != EEXIST) return std::string();
+    try {
+        return TFileStream::CreateUnique(base, prefix, TFileLifetime::flKeep)->FileName();
+    } catch (const EPlatformError&) {
+        return std::string();
     }
-    return std::string();
 }
 
 struct TDirectorySearch::State {

@@ -1,6 +1,6 @@
 // A real file whose reads fail, for tests of how read errors reach the
 // caller: the process's own memory file (/proc/self/mem) read across two
-// readable pages into an unmapped one. The host returns the readable bytes
+// readable pages into one that cannot be read. The host returns the readable bytes
 // and then fails with EIO, every time, with no fake in between.
 #pragma once
 
@@ -29,6 +29,7 @@ public:
 private:
     uint8_t* base_ = nullptr;
     int32_t readable_ = 0;
+    size_t size_ = 0;
 };
 
 }  // namespace tavzip::testing
