@@ -189,13 +189,15 @@ TEST_F(CliEndToEndTest, FailuresGoToStandardErrorWithStatusOne) {
 // Names in the program's folder, which holds the program and the archives.
 std::set<std::string> ProgramFolder(const std::string& hostBin) { return testing::HostFolderNames(hostBin); }
 
-// Whether process pid holds a swap file open.
+// Whether process pid holds a swap file open (one that has already lost its
+// name, as each does in the step after it is made).
 bool HoldsASwapFile(pid_t pid) {
     std::error_code error;
     for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         std::error_code readError;
         const std::string target = std::filesystem::read_symlink(fd.path(), readError).string();
-        if (!readError && target.find("/VMS") != std::string::npos) return true;
+        if (!readError && target.find("/VMS") != std::string::npos && target.find(" (deleted)") != std::string::npos)
+            return true;
     }
     return false;
 }
