@@ -1,5 +1,6 @@
 #include "platform/system_locale.h"
 
+#include <clocale>
 #include <cstdlib>
 
 namespace tavzip {
@@ -31,5 +32,7 @@ const TSystemLocale& SystemLocale() {
     }();
     return locale;
 }
+
+void UseHostLocale() { std::setlocale(LC_ALL, ""); }
 
 }  // namespace tavzip

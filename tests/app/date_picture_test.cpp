@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "support/test_locale.h"
+
 namespace tavzip {
 namespace {
 
@@ -114,6 +116,24 @@ TEST_F(DatePictureTest, LeapYearRules) {
 TEST_F(DatePictureTest, MonthNamesFollowTheLocale) {
     EXPECT_EQ(LocaleMonthName(12), "December");
     EXPECT_EQ(LocaleMonthName(0), "");
+}
+
+// Month names outside ASCII are filled and cut by characters, not bytes:
+// Polish "października" (12 characters, 14 bytes) becomes "październ".
+TEST_F(DatePictureTest, MonthNamesAreFilledAndCutByCharacters) {
+    ASSERT_EQ(testing::ProvideLocale("pl_PL.UTF-8"), "");
+    setenv("LC_ALL", "pl_PL.UTF-8", 1);
+    ASSERT_EQ(LocaleMonthName(10), "października");
+    const FormatCase cases[] = {
+        {"DD nnnnnnnnn yyyy", {2026, 10, 15}, true, "15 październ 2026"},
+        {"DD nnnnnnnnn yyyy", {2026, 10, 5}, false, " 5 październ 2026"},
+        {"DD nnnnnnnnn yyyy", {2026, 9, 1}, true, "1 września 2026"},
+        {"nnnnnnnnn|", {2026, 9, 1}, false, "września |"},
+        {"nnnnnnnnnnnnnn|", {2026, 10, 1}, false, "października  |"},
+        {"NNN", {2026, 9, 1}, false, "WRZ"},
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(FormatDatePicture(c.Picture, c.Date, c.Pack), c.Expected) << c.Picture << " " << c.Date.Month;
 }
 
 }  // namespace
