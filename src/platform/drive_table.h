@@ -74,4 +74,11 @@ private:
     std::vector<TDrive> drives_;
 };
 
+// Whether a host folder belongs to a file system that is a view of the
+// kernel rather than storage (proc, sysfs, devtmpfs, ...): the mount point
+// of such a file system or a folder below one, and /proc, /sys and /dev
+// themselves. These folders get no drive letter and no place in a folder
+// browser.
+bool IsPseudoFileSystemFolder(const std::string& hostPath);
+
 }  // namespace tavzip
