@@ -190,13 +190,14 @@ TEST_F(CliEndToEndTest, AnUnreachableServerFailsTheSend) {
 // reaches the terminal with its control characters shown escaped: none of
 // them can retitle, clear or recolour the terminal.
 TEST_F(CliEndToEndTest, ControlCharactersFromFilesAndTheServerAreShownEscaped) {
-    drive_.WriteFile("Pelmark/Backup/$Details.txt", "Bay\x1b[2J School\r\n20261214 16:45\r\n");
+    drive_.WriteFile("Pelmark/Backup/$Details.txt", "Bay School\r\n20261214 16:45\x1b[2J\r\n");
     drive_.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=mail\x1b]0;owned\x07.example\r\n"
                                             "From=library@school.example\r\n");
     const std::vector<uint8_t> image = testing::BuildPeImageWithVersion("6.2\x1b[31m.0");
     drive_.WriteFile("Pelmark/PelUtil.exe", std::string(image.begin(), image.end()));
     const TResult check = Run("check");
     ASSERT_EQ(check.Status, 0) << check.Err;
+    EXPECT_NE(check.Out.find("Last backed up on: 14 December 2026 at 16:45\\x1B[2J\n"), std::string::npos) << check.Out;
     EXPECT_NE(check.Out.find("Utilities version: 6.2\\x1B[31m.0"), std::string::npos) << check.Out;
     EXPECT_NE(check.Out.find("Mail: mail\\x1B]0;owned\\x07.example port 25"), std::string::npos) << check.Out;
     EXPECT_EQ(check.Out.find('\x1b'), std::string::npos);
