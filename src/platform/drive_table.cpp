@@ -271,15 +271,20 @@ std::optional<std::string> TDriveTable::ToDrive(const std::string& hostPath) con
     return std::string(1, best->Letter) + ":\\" + rest;
 }
 
-bool IsPseudoFileSystemFolder(const std::string& hostPath) {
+std::vector<std::string> PseudoFileSystemMountPoints() {
+    std::vector<std::string> points;
+    for (const TMountEntry& m : TDriveTable::ParseMountList(ReadMountList())) {
+        const std::string point = NormalizeHostRoot(m.MountPoint);
+        if (PseudoFileSystems().count(m.FileSystemType) && point != "/") points.push_back(point);
+    }
+    return points;
+}
+
+bool IsPseudoFileSystemFolder(const std::string& hostPath, const std::vector<std::string>& mountPoints) {
     const std::string path = NormalizeHostRoot(hostPath);
     if (IsKernelFolder(path)) return true;
-    for (const TMountEntry& m : TDriveTable::ParseMountList(ReadMountList())) {
-        if (PseudoFileSystems().count(m.FileSystemType) == 0) continue;
-        const std::string point = NormalizeHostRoot(m.MountPoint);
-        if (point != "/" && StartsWithFolder(path, point)) return true;
-    }
-    return false;
+    return std::any_of(mountPoints.begin(), mountPoints.end(),
+                       [&](const std::string& point) { return StartsWithFolder(path, point); });
 }
 
 }  // namespace tavzip

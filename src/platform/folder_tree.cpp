@@ -47,9 +47,10 @@ std::vector<TFolderTreeRoot> FolderTreeRoots() {
 std::vector<std::string> FolderTreeChildren(const std::string& folder) {
     std::vector<std::string> names;
     const std::string parent = WithBackslash(folder);
+    const std::vector<std::string> pseudo = PseudoFileSystemMountPoints();
     for (const TSearchRec& entry : FindFiles(parent + "*", faDirectory)) {  // hidden ones are left out
         if ((entry.Attr & faDirectory) == 0 || entry.Name == "." || entry.Name == "..") continue;
-        if (IsPseudoFileSystemFolder(HostPathOf(parent + entry.Name))) continue;
+        if (IsPseudoFileSystemFolder(HostPathOf(parent + entry.Name), pseudo)) continue;
         names.push_back(entry.Name);
     }
     return names;
