@@ -261,9 +261,7 @@ TEST_F(CliEndToEndTest, ArchiveNamesCollateInTheUsersLocale) {
     ASSERT_EQ(testing::ProvideLocale("pl_PL.UTF-8"), "");
     drive_.WriteFile("bin/TAV1-2612151030.ZIP", "a");
     drive_.WriteFile("bin/TAV12-2512151030.ZIP", "b");
-    setenv("LC_ALL", "pl_PL.UTF-8", 1);
-    const TResult polish = Run("list");
-    setenv("LC_ALL", "C", 1);
+    const TResult polish = Run("list", "", "LOCPATH=" + ShellQuote(testing::LocaleFolder()) + " LC_ALL=pl_PL.UTF-8");
     const TResult bytes = Run("list");
     EXPECT_EQ(polish.Out, "T:\\bin\\TAV12-2512151030.ZIP\nT:\\bin\\TAV1-2612151030.ZIP\n");
     EXPECT_EQ(bytes.Out, "T:\\bin\\TAV1-2612151030.ZIP\nT:\\bin\\TAV12-2512151030.ZIP\n");

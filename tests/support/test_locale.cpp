@@ -1,6 +1,5 @@
 #include "support/test_locale.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,8 +10,12 @@ namespace tavzip::testing {
 
 namespace fs = std::filesystem;
 
+std::string LocaleFolder() {
+    return (fs::temp_directory_path() / ("tavzip-test-locales-" + std::to_string(getuid()))).string();
+}
+
 std::string ProvideLocale(const std::string& name) {
-    const std::string folder = (fs::temp_directory_path() / ("tavzip-test-locales-" + std::to_string(getuid()))).string();
+    const std::string folder = LocaleFolder();
     const std::string target = folder + "/" + name;
     if (!fs::exists(target + "/LC_TIME")) {
         // Compiled beside the target and renamed into place, so test programs
@@ -34,7 +37,6 @@ std::string ProvideLocale(const std::string& name) {
         fs::rename(scratch + "/" + name, target, ignored);
         RemoveHostTree(scratch);
     }
-    setenv("LOCPATH", folder.c_str(), 1);
     return {};
 }
 

@@ -8,9 +8,15 @@
 
 namespace tavzip::testing {
 
-// Makes the locale `name` ("pl_PL.UTF-8") loadable: compiles it when it is
-// not compiled yet and points LOCPATH at its folder. Returns an empty
-// string on success, else why it failed.
+// Makes the locale `name` ("pl_PL.UTF-8") loadable from LocaleFolder():
+// compiles it when it is not compiled yet. Returns an empty string on
+// success, else why it failed.
+//
+// LOCPATH is left alone: glibc keeps a little memory for every locale it
+// loads from a LOCPATH folder, which the sanitizer build's leak check would
+// report. Set it in the child process that uses the locale.
 std::string ProvideLocale(const std::string& name);
+// The folder LOCPATH must name.
+std::string LocaleFolder();
 
 }  // namespace tavzip::testing
