@@ -39,6 +39,11 @@ void TfrmMain::ReleaseArchive() {
 }
 
 TCommandResult TfrmMain::ZipFiles() {
+    if (ExeFolder.empty()) {  // no drive holds the program: nowhere to write
+        View().Beep();
+        View().ShowErrorMessage(texts::NoProgramFolder);
+        return TCommandResult::crFailed;
+    }
     std::string problem = ScisIdProblem(ScisId);
     const TLocalDateTime now = Now();
     const std::string fileName =

@@ -14,6 +14,8 @@ void TRecordingView::Forget() {
     Messages.clear();
     Causes.clear();
     StatusTexts.clear();
+    PaintedStatusTexts.clear();
+    ProcessedMessages = 0;
     Cursors.clear();
     MeterChanges.clear();
     Beeps = 0;
