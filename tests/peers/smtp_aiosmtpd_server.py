@@ -22,6 +22,7 @@ import asyncio
 import email
 import email.header
 import email.policy
+import logging
 import os
 import signal
 import ssl
@@ -109,6 +110,8 @@ def main():
     parser.add_argument("--implicit-tls", action="store_true")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
+    # Failed handshakes are the point of some tests; their tracebacks are noise.
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword)
