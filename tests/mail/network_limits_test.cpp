@@ -26,7 +26,7 @@ using testing::TScriptServer;
 using testing::TSmtpPlay;
 using testing::TSmtpRecord;
 
-constexpr int32_t kLimitMs = 300;
+constexpr int32_t kLimitMs = 1000;
 
 // Plays the dialogue up to the 354 reply to DATA.
 void PlayUpToData(TScriptPeer& peer) {
@@ -46,6 +46,7 @@ TEST(NetworkLimitsTest, MisbehavingServersEndTheCommandWithATimeout) {
         const char* Name;
         TScriptServer::TScript Script;
         std::string Expected;
+        bool LargeAttachment = false;
     };
     const std::vector<TCase> cases = {
         {"accepts and never greets", [](TScriptPeer& peer) { peer.ReadToEnd(); }, "Read timed out."},
@@ -59,7 +60,7 @@ TEST(NetworkLimitsTest, MisbehavingServersEndTheCommandWithATimeout) {
          [](TScriptPeer& peer) {
              for (const char c : std::string("220 peer.test a very slow greeting\r\n")) {
                  peer.Send(std::string(1, c));
-                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
              }
              peer.ReadToEnd();
          },
@@ -67,9 +68,9 @@ TEST(NetworkLimitsTest, MisbehavingServersEndTheCommandWithATimeout) {
         {"reads slowly",
          [](TScriptPeer& peer) {
              PlayUpToData(peer);
-             peer.ReadSlowly(50, 20);
+             peer.ReadSlowly(1000000, 20);  // until the server is stopped
          },
-         "Write timed out."},
+         "Write timed out.", true},
         {"a reply that never ends",
          [](TScriptPeer& peer) {
              peer.Send("220-a\r\n221 x\r\n");
@@ -77,13 +78,14 @@ TEST(NetworkLimitsTest, MisbehavingServersEndTheCommandWithATimeout) {
          },
          "Read timed out."},
     };
-    // The attachment is larger than what the socket buffers of both sides
+    // The large attachment is more than the socket buffers of both sides
     // hold, so a reader that falls behind stalls the writer.
     testing::TTempDrive drive;
     std::string archive(8 << 20, '\0');
     std::mt19937 random(7);
     for (char& b : archive) b = static_cast<char>(random());
     drive.WriteFile("out/TAV42-2612151030.ZIP", archive);
+    drive.WriteFile("out/TAV42-2612151031.ZIP", archive.substr(0, 1000));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TScriptServer server(c.Script);
@@ -96,7 +98,8 @@ TEST(NetworkLimitsTest, MisbehavingServersEndTheCommandWithATimeout) {
         TIdMessage message;
         message.From.Address = "library@school.example";
         message.Recipients.SetAddressText("survey@support.example.com");
-        TIdAttachment::Create(message.MessageParts, drive.Path("out\\TAV42-2612151030.ZIP"));
+        TIdAttachment::Create(message.MessageParts,
+                              drive.Path(c.LargeAttachment ? "out\\TAV42-2612151030.ZIP" : "out\\TAV42-2612151031.ZIP"));
         const auto start = std::chrono::steady_clock::now();
         std::string error;
         try {
@@ -111,7 +114,7 @@ TEST(NetworkLimitsTest, MisbehavingServersEndTheCommandWithATimeout) {
         }
         EXPECT_EQ(error, c.Expected);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        server.Finish();
+        // The server's destructor stops the script.
     }
 }
 
