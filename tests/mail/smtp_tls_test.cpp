@@ -202,6 +202,23 @@ TEST_F(SmtpTlsTest, AServerDroppingTheHandshakeEndsTheCommand) {
     EXPECT_FALSE(Contains(lines, "MAIL"));
 }
 
+TEST_F(SmtpTlsTest, BytesSentInClearAfterTheGoAheadAreRefused) {
+    // A reply slipped in after "220" would be read as if it came over TLS.
+    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
+    TScriptServer server([](TScriptPeer& peer) {
+        peer.Send("220 peer.test ESMTP\r\n");
+        peer.ReadLine();  // EHLO
+        peer.Send("250-peer.test\r\n250 STARTTLS\r\n");
+        peer.ReadLine();  // STARTTLS
+        peer.Send("220 Go ahead\r\n250-peer.test\r\n250 AUTH LOGIN\r\n");
+        peer.ReadToEnd();
+    });
+    LogIn();
+    EXPECT_EQ(Send("localhost", server.Port()), "The server sent data before the TLS handshake.");
+    EXPECT_FALSE(smtp_.IsConnected());
+    EXPECT_FALSE(Contains(server.Finish(), "AUTH"));
+}
+
 TEST_F(SmtpTlsTest, AServerWithoutStartTlsIsSpokenToInClear) {
     const TCertFileSetting trust(TTestCertificates::Get().CaFile());
     TAiosmtpdServer server("librarian", "secret", true);
