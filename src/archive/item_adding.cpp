@@ -8,7 +8,6 @@
 // from what the item records. With AutoSave every queued change is committed
 // inside the operation that queued it.
 #include <algorithm>
-#include <cctype>
 
 #include "archive/archive.h"
 #include "archive/archive_errors.h"
@@ -16,6 +15,7 @@
 #include "archive/path_helpers.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -24,12 +24,6 @@ namespace {
 std::string Slashes(std::string s, char from, char to) {
     std::replace(s.begin(), s.end(), from, to);
     return s;
-}
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 // Ends a busy section when a scope is left, also by an exception.
@@ -63,7 +57,7 @@ void TAbArchive::AddByMaskExcluding(const std::string& mask, const std::string& 
         FindMatchingFilesMulti(theMask, attrs, found, recurse);
         for (const std::string& path : found) {
             if (std::any_of(excluded.begin(), excluded.end(),
-                            [&](const std::string& e) { return SameTextIgnoringCase(e, path); }))
+                            [&](const std::string& e) { return SameText(e, path); }))
                 continue;
             if (wild ? WithTrailingBackslash(BaseDirectory()) + path == ArchivePath() : path == ArchivePath())
                 continue;
