@@ -15,6 +15,7 @@
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "platform/text.h"
 #include "platform/text_line_reader.h"
 
 namespace tavzip {
@@ -38,7 +39,7 @@ TCommandResult TfrmMain::CheckDataFolder() {
     SetText(TControl::lblBU, "");
     SetText(TControl::lblVers, "");
     ScisId = Text(TControl::edtID);
-    const std::string folder = TrimText(Text(TControl::edtData));
+    const std::string folder = Trim(Text(TControl::edtData));
     if (folder.empty()) return TCommandResult::crFailed;
 
     DataFolder = EnsureBackslash(folder);
