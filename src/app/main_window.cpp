@@ -12,6 +12,7 @@
 #include "app/build_settings.h"
 #include "app/path_rules.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -29,11 +30,6 @@ public:
 private:
     std::string previous_;
 };
-
-std::string FolderOf(const std::string& path) {
-    const size_t at = path.find_last_of("\\:");
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "archive/zip_archive.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -31,12 +32,6 @@ namespace tavzip {
 namespace {
 
 constexpr int32_t kUnlimitedSpan = 2147483647;
-
-// Folder part of a path, with its trailing backslash.
-std::string FolderOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 // Copies count bytes from source (at its position) into dest; a source that
 // ends early is a damaged archive.
