@@ -15,6 +15,7 @@
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "platform/scope_guard.h"
 #include "platform/text.h"
 #include "platform/text_line_reader.h"
 
@@ -51,14 +52,11 @@ TCommandResult TfrmMain::CheckDataFolder() {
         SetCursor(TCursorShape::crHourGlass);
         SetStatusText(texts::Checking);
         View().RepaintStatusBar();
-        struct TRestore {
-            TfrmMain& form;
-            ~TRestore() {
-                form.SetCursor(TCursorShape::crDefault);
-                form.SetStatusText("");
-                form.View().RepaintStatusBar();
-            }
-        } restore{*this};
+        TScopeGuard restore([this] {
+            SetCursor(TCursorShape::crDefault);
+            SetStatusText("");
+            View().RepaintStatusBar();
+        });
 
         try {
             for (size_t i = 0; i < DataFileNames.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "platform/platform_error.h"
+#include "platform/scope_guard.h"
 
 namespace tavzip {
 
@@ -140,10 +141,7 @@ TLocalDateTime TfrmMain::Now() const { return services_.Clock ? services_.Clock(
 TCommandResult TfrmMain::Guarded(TCommandResult (TfrmMain::*command)()) {
     if (busy_) return TCommandResult::crIgnored;
     busy_ = true;
-    struct TReset {
-        bool& flag;
-        ~TReset() { flag = false; }
-    } reset{busy_};
+    TScopeGuard reset([this] { busy_ = false; });
     return (this->*command)();
 }
 

@@ -15,6 +15,7 @@
 #include "archive/path_helpers.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/scope_guard.h"
 #include "platform/text.h"
 
 namespace tavzip {
@@ -25,15 +26,6 @@ std::string Slashes(std::string s, char from, char to) {
     std::replace(s.begin(), s.end(), from, to);
     return s;
 }
-
-// Ends a busy section when a scope is left, also by an exception.
-template <class F>
-struct OnExit {
-    F f;
-    ~OnExit() { f(); }
-};
-template <class F>
-OnExit(F) -> OnExit<F>;
 
 }  // namespace
 
@@ -87,7 +79,7 @@ void TAbArchive::AddItem(std::unique_ptr<TAbArchiveItem> item) {
     ConfirmItem(*item, ptAdd, confirm);
     if (!confirm) return;
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     item->PendingAction = iaAdd;
     Items.Append(std::move(item));
     hasChanges_ = true;
@@ -111,7 +103,7 @@ void TAbArchive::FreshenItemAt(int index) {
     TAbArchiveItem* e = ItemAt(index);
     CommitPending(*e);
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     ResolveSourcePath(*e);
     bool changed = false;
     try {
@@ -168,7 +160,7 @@ void TAbArchive::ReplaceItemAt(int index) {
     TAbArchiveItem* e = ItemAt(index);
     CommitPending(*e);
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     ResolveSourcePath(*e);
     bool confirm = true;
     ConfirmItem(*e, ptReplace, confirm);
@@ -187,7 +179,7 @@ void TAbArchive::RenameItem(TAbArchiveItem& item, const std::string& newName) {
     }
     CommitPending(item);
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     bool confirm = true;
     ConfirmItem(item, ptMove, confirm);
     if (!confirm) return;

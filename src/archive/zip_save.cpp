@@ -26,6 +26,7 @@
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "platform/platform_error.h"
+#include "platform/scope_guard.h"
 
 namespace tavzip {
 
@@ -125,18 +126,13 @@ void TAbZipArchive::WriteArchive() {
     for (int i = 0; i < Items.Count(); ++i)
         saved.push_back({ZipItemAt(i)->DiskNumberStart(), ZipItemAt(i)->RelativeOffset()});
     bool fileRewritten = false;
-    struct Restore {
-        TAbZipArchive* self;
-        std::vector<Position>& saved;
-        bool& done;
-        ~Restore() {
-            if (done) return;
-            for (size_t i = 0; i < saved.size() && static_cast<int>(i) < self->Items.Count(); ++i) {
-                self->ZipItemAt(static_cast<int>(i))->SetDiskNumberStart(saved[i].disk);
-                self->ZipItemAt(static_cast<int>(i))->SetRelativeOffset(saved[i].offset);
-            }
+    TScopeGuard restore([this, &saved, &fileRewritten] {
+        if (fileRewritten) return;
+        for (size_t i = 0; i < saved.size() && static_cast<int>(i) < Items.Count(); ++i) {
+            ZipItemAt(static_cast<int>(i))->SetDiskNumberStart(saved[i].disk);
+            ZipItemAt(static_cast<int>(i))->SetRelativeOffset(saved[i].offset);
         }
-    } restore{this, saved, fileRewritten};
+    });
 
     if (isExecutable_ && stubSize_ > 0) {
         Stream().Seek(0, soFromBeginning);
