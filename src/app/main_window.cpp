@@ -18,22 +18,6 @@
 
 namespace tavzip {
 
-namespace {
-
-// Changes the current folder for the lifetime of the object.
-class TCurrentDirGuard {
-public:
-    explicit TCurrentDirGuard(const std::string& folder) : previous_(GetCurrentDir()) { SetCurrentDir(folder); }
-    ~TCurrentDirGuard() {
-        if (!previous_.empty()) SetCurrentDir(previous_);
-    }
-
-private:
-    std::string previous_;
-};
-
-}  // namespace
-
 const char* ControlName(TControl control) {
     static const char* const names[kControlCount] = {"edtID",  "edtWeb",  "edtData", "btnSFolder",
                                                      "btnCheck", "lblBU", "lblVers", "btnZip",
@@ -208,7 +192,13 @@ void TfrmMain::ScanArchives() {
     if (ExeFolder.empty()) return;
     std::string folder = ExeFolder;
     if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-    TCurrentDirGuard inFolder(folder);
+    // The listing runs in the program's folder; a folder that cannot be made
+    // current still lists, by its full name.
+    const std::string previous = GetCurrentDir();
+    SetCurrentDir(folder);
+    TScopeGuard restore([&previous] {
+        if (!previous.empty()) SetCurrentDir(previous);
+    });
     TDirectorySearch search(EnsureBackslash(folder) + "*", faAnyFile);
     TSearchRec entry;
     while (search.Next(entry))
