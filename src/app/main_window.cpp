@@ -60,7 +60,8 @@ TfrmMain::TfrmMain(TMainWindowServices services)
 
     SMTP_.Port = 25;
     SMTP_.SetAuthenticationType(atNone);
-    SMTP_.ReadTimeout = 0;
+    SMTP_.ReadTimeout = kMailInactivityLimitMs;
+    SMTP_.WriteTimeout = kMailInactivityLimitMs;
     SMTP_.MaxLineAction = maException;
     SMTP_.OnWork = [this](TIdComponent& sender, TWorkMode mode, int32_t count) { SMTPWork(sender, mode, count); };
 
