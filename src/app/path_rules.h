@@ -43,8 +43,4 @@ std::string ArchivePathProblem(const std::string& archivePath);
 // The file name part of a path (after the last "\" or ":").
 std::string ExtractFileName(const std::string& path);
 
-// Text without leading and trailing blanks and control characters
-// (everything at or below the blank).
-std::string TrimText(const std::string& text);
-
 }  // namespace tavzip
