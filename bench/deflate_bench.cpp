@@ -6,7 +6,10 @@
 // best of N runs), the compressed size and the time relative to zlib level
 // 6. With --out, our raw deflate stream is written to DEFLATED. Our output
 // is inflated with zlib once, as a check, before any timing counts.
-// --ours-only skips the zlib runs (for profiling).
+// --ours-only skips the zlib runs (for profiling). When libdeflate_timing
+// was built beside this program (Debian's libdeflate is installed), its
+// level 6 is timed in the same run as one more row.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -75,6 +78,28 @@ Bytes OurDeflate(tavzip::TMemoryStream& source) {
     return dest.Data();
 }
 
+// Runs libdeflate_timing from this program's folder; false when it is not
+// there or fails. It prints the best seconds and the compressed size.
+bool LibdeflateTime(const std::string& file, int level, int repeat, Result& result) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    std::string program(self, static_cast<size_t>(n));
+    program = program.substr(0, program.find_last_of('/') + 1) + "libdeflate_timing";
+    if (access(program.c_str(), X_OK) != 0) return false;
+    if (file.find('\'') != std::string::npos || program.find('\'') != std::string::npos) return false;
+    const std::string command = "'" + program + "' '" + file + "' " + std::to_string(level) + " " +
+                                std::to_string(repeat);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    double seconds = 0;
+    size_t size = 0;
+    const bool read = std::fscanf(pipe, "%lf %zu", &seconds, &size) == 2;
+    const bool ok = pclose(pipe) == 0 && read;
+    if (ok) result = {"libdeflate " + std::to_string(level), seconds, size};
+    return ok;
+}
+
 template <typename F>
 double BestTime(int repeat, F&& run, size_t& size) {
     double best = 1e30;
@@ -136,6 +161,7 @@ int main(int argc, char** argv) {
         results.push_back({"zlib " + std::to_string(level), t, size});
     }
     const double zlib6 = results[3].seconds;
+    if (Result r; LibdeflateTime(file, 6, repeat, r)) results.push_back(r);
 
     std::printf("%s: %zu bytes, best of %d runs\n", file.c_str(), input.size(), repeat);
     std::printf("%-12s %10s %14s %8s %12s\n", "compressor", "MB/s", "compressed", "ratio", "time/zlib6");
