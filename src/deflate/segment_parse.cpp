@@ -446,7 +446,8 @@ TAbDfSegmentLayoutScope::~TAbDfSegmentLayoutScope() {
 }
 
 bool SegmentParseWanted() {
-    return gSegmentSize.load() > 0 || std::thread::hardware_concurrency() >= 2;
+    const int32_t set = gSegmentSize.load();
+    return set > 0 || (set == 0 && std::thread::hardware_concurrency() >= 2);
 }
 
 uint32_t ParseRestInSegments(TStream& source, TAbDfInputWindow& window, TAbDfLZStream& lz,

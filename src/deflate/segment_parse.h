@@ -44,8 +44,9 @@ struct TAbDfSegmentLayout {
 TAbDfSegmentLayout CurrentSegmentLayout();
 
 // Sets another layout for its lifetime (segment size 0: back to the
-// built-in one). A set layout also makes the segment parse run where the
-// machine has a single core, so that tests cross many joins on small data.
+// built-in one; below 0: the loop stays on one core). A set layout also
+// makes the segment parse run where the machine has a single core, so that
+// tests cross many joins on small data.
 class TAbDfSegmentLayoutScope {
 public:
     TAbDfSegmentLayoutScope(int32_t segmentSize, int32_t joinSpan);
