@@ -57,6 +57,9 @@ bool SetCurrentDir(const std::string& path);
 // folder, "." and ".." are folded, "/" becomes "\".
 std::string ExpandFileName(const std::string& path);
 
+// The drive root ("C:\") of path's absolute form; empty for UNC names.
+std::string DriveRootOf(const std::string& path);
+
 // Drive queries on a root such as "C:\" (or any path on the drive).
 TDriveType GetDriveType(const std::string& root);
 struct TDiskFreeSpace {
@@ -103,6 +106,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The attribute rule of the directory search: hidden, system, volume and
+// directory entries are found only when their bits are in the mask.
+bool SearchAttributesWanted(int32_t entryAttr, int32_t mask);
 
 // Convenience: all matches of pattern with the attribute mask.
 std::vector<TSearchRec> FindFiles(const std::string& pattern, int32_t attributes);

@@ -58,19 +58,6 @@ int32_t AttributesOf(const std::string& name, const struct stat& st) {
 
 int32_t DosTimeOfStat(const struct stat& st) { return DosDateTimeOf(LocalTimeOf(st.st_mtime)); }
 
-// The drive root ("C:\") of an expanded drive path; empty for UNC names.
-std::string DriveRootOf(const std::string& path) {
-    const std::string full = ExpandFileName(path);
-    if (full.size() < 2 || full[1] != ':') return std::string();
-    return full.substr(0, 2) + "\\";
-}
-
-// Windows attribute rule of the directory search: hidden, system, volume and
-// directory entries are found only when their bits are asked for.
-bool AttributesWanted(int32_t entryAttr, int32_t mask) {
-    const int32_t excluded = ~mask & (faHidden | faSysFile | faVolumeID | faDirectory);
-    return (entryAttr & excluded) == 0;
-}
 
 }  // namespace
 
@@ -208,35 +195,6 @@ bool SetCurrentDir(const std::string& path) {
     return true;
 }
 
-std::string ExpandFileName(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '/', '\\');
-    if (p.compare(0, 2, "\\\\") == 0) return p;  // UNC names stand as given
-    std::string prefix;  // "X:"
-    std::string rest;
-    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
-        prefix = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])))) + ":";
-        rest = p.substr(2);
-        if (rest.empty() || rest[0] != '\\') {
-            const std::string current = GetCurrentDir();
-            const std::string base = std::toupper(static_cast<unsigned char>(current[0])) == prefix[0]
-                                         ? current.substr(2)
-                                         : std::string("\\");
-            rest = base + "\\" + rest;
-        }
-    } else {
-        const std::string current = GetCurrentDir();
-        prefix = current.substr(0, 2);
-        rest = (!p.empty() && p[0] == '\\') ? p : current.substr(2) + "\\" + p;
-    }
-    const bool trailing = !rest.empty() && rest.back() == '\\' && rest.size() > 1;
-    const std::vector<std::string> parts = FoldPathComponents(rest);
-    std::string out = prefix + "\\";
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
-    if (trailing && !parts.empty()) out += "\\";
-    return out;
-}
-
 TDriveType GetDriveType(const std::string& root) {
     const std::string full = DriveRootOf(root);
     if (full.empty()) return TDriveType::NoRootDir;
@@ -338,7 +296,7 @@ TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attribute
         entry.Attr = AttributesOf(name, st);
         entry.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
         entry.Time = DosTimeOfStat(st);
-        if (AttributesWanted(entry.Attr, attributes)) state_->entries.push_back(std::move(entry));
+        if (SearchAttributesWanted(entry.Attr, attributes)) state_->entries.push_back(std::move(entry));
     }
     std::sort(state_->entries.begin(), state_->entries.end(),
               [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
@@ -352,21 +310,6 @@ bool TDirectorySearch::Next(TSearchRec& entry) {
     return true;
 }
 
-std::vector<TSearchRec> FindFiles(const std::string& pattern, int32_t attributes) {
-    std::vector<TSearchRec> found;
-    TDirectorySearch search(pattern, attributes);
-    TSearchRec entry;
-    while (search.Next(entry)) found.push_back(entry);
-    return found;
-}
-
-bool SearchPatternMatches(const std::string& name, const std::string& pattern) {
-    if (pattern == "*" || pattern == "*.*") return true;
-    std::string upperName = name, upperPattern = pattern;
-    for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (char& c : upperPattern) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return GlobMatch(upperName, upperPattern);
-}
 
 std::string ExecutableFolder() {
     char buffer[PATH_MAX];

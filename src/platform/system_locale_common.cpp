@@ -1,7 +1,5 @@
 #include "platform/system_locale.h"
 
-#include <cstdlib>
-
 namespace tavzip {
 
 TSystemLocale LocaleOfName(const std::string& name) {
@@ -18,17 +16,6 @@ TSystemLocale LocaleOfName(const std::string& name) {
     } else if (language == "ko") {
         locale.PrimaryLanguage = langKorean;
     }
-    return locale;
-}
-
-const TSystemLocale& SystemLocale() {
-    static const TSystemLocale locale = [] {
-        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = std::getenv(variable);
-            if (value != nullptr && *value != '\0') return LocaleOfName(value);
-        }
-        return TSystemLocale{};
-    }();
     return locale;
 }
 

@@ -1,23 +1,11 @@
+// The parts of the clock that every host shares: the present moment through
+// the host's local-time conversion, sleeping, and the MS-DOS packed forms.
 #include "platform/clock.h"
 
 #include <chrono>
 #include <thread>
 
 namespace tavzip {
-
-TLocalDateTime LocalTimeOf(std::time_t moment) {
-    std::tm tm{};
-    localtime_r(&moment, &tm);
-    TLocalDateTime t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
-    t.dayOfWeek = tm.tm_wday;
-    return t;
-}
 
 TLocalDateTime Now() {
     const auto now = std::chrono::system_clock::now();
@@ -26,17 +14,6 @@ TLocalDateTime Now() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     t.millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
     return t;
-}
-
-TTimeZoneInfo LocalTimeZone() {
-    TTimeZoneInfo info;
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    if (localtime_r(&now, &tm) == nullptr) return info;
-    info.Valid = true;
-    info.Bias = static_cast<int32_t>(-tm.tm_gmtoff / 60);
-    info.DaylightInEffect = tm.tm_isdst > 0;
-    return info;
 }
 
 int32_t LocalUtcOffsetMinutes() {

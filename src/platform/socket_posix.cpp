@@ -41,48 +41,6 @@ constexpr TCodeMapping kCodeMap[] = {
     {EHOSTDOWN, 10064},    {EHOSTUNREACH, 10065},
 };
 
-struct TCodeText {
-    int code;
-    const char* text;
-};
-
-constexpr TCodeText kCodeTexts[] = {
-    {10004, "Interrupted system call."},
-    {10009, "Bad file number."},
-    {10013, "Access denied."},
-    {10014, "Bad address."},
-    {10022, "Invalid argument."},
-    {10024, "Too many open files."},
-    {10035, "Operation would block."},
-    {10036, "Operation now in progress."},
-    {10037, "Operation already in progress."},
-    {10038, "Socket operation on non-socket."},
-    {10039, "Destination address required."},
-    {10040, "Message too long."},
-    {10041, "Protocol wrong type for socket."},
-    {10042, "Bad protocol option."},
-    {10043, "Protocol not supported."},
-    {10045, "Operation not supported on socket."},
-    {10047, "Address family not supported by protocol family."},
-    {10048, "Address already in use."},
-    {10049, "Cannot assign requested address."},
-    {10050, "Network is down."},
-    {10051, "Network is unreachable."},
-    {10052, "Net dropped connection or reset."},
-    {10053, "Software caused connection abort."},
-    {10054, "Connection reset by peer."},
-    {10055, "No buffer space available."},
-    {10056, "Socket is already connected."},
-    {10057, "Socket is not connected."},
-    {10058, "Cannot send or receive after socket is closed."},
-    {10060, "Connection timed out."},
-    {10061, "Connection refused."},
-    {10064, "Host is down."},
-    {10065, "No route to host."},
-    {11001, "Host not found."},
-    {11002, "Non-authoritative response: Host not found."},
-};
-
 // Raises the socket error for the current errno.
 [[noreturn]] void RaiseLastError() { throw ESocketError(WindowsSocketCode(errno)); }
 
@@ -109,16 +67,6 @@ int WindowsSocketCode(int hostErrno) {
         if (m.hostErrno == hostErrno) return m.windowsCode;
     return 10000 + hostErrno;
 }
-
-std::string SocketErrorText(int code) {
-    for (const auto& t : kCodeTexts)
-        if (t.code == code) return t.text;
-    if (code > 10000 && code < 11000) return std::strerror(code - 10000);
-    return "Unknown socket error.";
-}
-
-ESocketError::ESocketError(int code)
-    : EPlatformError("Socket Error # " + std::to_string(code) + "\r\n" + SocketErrorText(code), code) {}
 
 std::string ResolveHostIPv4(const std::string& hostName) {
     addrinfo hints{};
