@@ -148,7 +148,9 @@ public:
           firstOffset_(window.StreamPosition() - window.Processed()) {
         const TAbDfSegmentLayout layout = CurrentSegmentLayout();
         segmentSize_ = layout.segmentSize > 0 ? layout.segmentSize : kBuiltInSegmentSize;
-        joinSpan_ = layout.segmentSize > 0 ? layout.joinSpan : kBuiltInJoinSpan;
+        // A join span over half a segment would let a segment's second join
+        // fall before its first.
+        joinSpan_ = std::min(layout.segmentSize > 0 ? layout.joinSpan : kBuiltInJoinSpan, segmentSize_ / 2);
         // Keep the window's bytes from W before the current position on.
         const int64_t from = std::max(window.BufferStart(), window.StreamPosition() - settings.windowSize);
         store_.assign(window.BufferedBytes() + (from - window.BufferStart()),
@@ -328,6 +330,7 @@ void TAbDfSegmentParse::Reach(int64_t position) {
 // it takes it; the final bytes of the source are taken without a move, the
 // final held-back match without its second move.
 void TAbDfSegmentParse::Take(const TAbDfParseJob& job, size_t from, size_t to) {
+    Assert(from <= to && to <= job.tokens.size(), "ParseRestInSegments: tokens taken out of order");
     for (size_t i = from; i < to; ++i) {
         const uint32_t token = job.tokens[i];
         if (cut_) {
