@@ -21,7 +21,7 @@ namespace tavzip {
 namespace {
 
 constexpr int32_t kBuiltInSegmentSize = 1 << 20;
-constexpr int32_t kBuiltInJoinSpan = 16384;
+constexpr int32_t kBuiltInJoinSpan = 4096;
 constexpr int kWorkers = 2;
 // Segments handed out beyond the one whose tokens are being taken.
 constexpr size_t kSegmentsAhead = 3;
