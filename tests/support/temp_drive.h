@@ -62,6 +62,11 @@ inline TLocalDateTime LocalDateTime(int year, int month, int day, int hour = 0, 
     return t;
 }
 
+// Whether a folder without write permission refuses new files to this
+// process: not for root, and not on Windows, where a folder's read-only
+// attribute does not stop writes.
+bool ReadOnlyFoldersRefuseWrites();
+
 // Runs a command line through /bin/sh and returns its exit status; its
 // standard output and error (merged) go to *output when given.
 int RunCommand(const std::string& commandLine, std::string* output = nullptr);
