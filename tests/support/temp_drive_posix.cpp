@@ -83,6 +83,8 @@ std::string TTempDrive::ReadFile(const std::string& relative) const { return Rea
 
 void TTempDrive::MakeFolder(const std::string& relative) const { fs::create_directories(HostPath(relative)); }
 
+bool CanMakeDrivesOfAnyType() { return true; }
+
 bool ReadOnlyFoldersRefuseWrites() { return geteuid() != 0; }
 
 int RunCommand(const std::string& commandLine, std::string* output) {
