@@ -14,6 +14,7 @@
 #include "app/path_rules.h"
 #include "cli/console_view.h"
 #include "platform/file_system.h"
+#include "platform/version_info.h"
 
 namespace tavzip::cli {
 
@@ -207,7 +208,8 @@ int RunCommand(const TOptions& options, std::ostream& out, std::ostream& err) {
         return kExitSucceeded;
     }
     if (options.Command == TCommand::Version) {
-        out << ApplicationTitle() << " " << ProgramVersion() << "\n";
+        // The program's own version resource where the host's programs carry one.
+        out << ApplicationTitle() << " " << TStVersionInfo(ProgramVersion()).FileVersion() << "\n";
         return kExitSucceeded;
     }
     try {

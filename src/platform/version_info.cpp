@@ -247,24 +247,25 @@ std::string ReadPeFileVersion(const uint8_t* data, size_t size) {
 }
 
 std::string TStVersionInfo::FileVersion() const {
-    if (fileName_.empty()) return ownFileVersion_;
+    const std::string fileName = fileName_.empty() ? OwnVersionResourceFile() : fileName_;
+    if (fileName.empty()) return ownFileVersion_;
     std::vector<uint8_t> image;
     try {
-        TFileStream file(fileName_, fmOpenRead | fmShareDenyWrite);
+        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
         const int64_t size = file.Size();
         if (size > kVersionInfoMaxFileSize)
-            throw EVersionInfoError("Unable to read version information of \"" + fileName_ + "\": the file is too large");
+            throw EVersionInfoError("Unable to read version information of \"" + fileName + "\": the file is too large");
         image.resize(static_cast<size_t>(size));
         if (size > 0) file.ReadBuffer(image.data(), static_cast<int32_t>(size));
     } catch (const EVersionInfoError&) {
         throw;
     } catch (const std::exception& e) {
-        throw EVersionInfoError("Unable to read version information of \"" + fileName_ + "\": " + e.what());
+        throw EVersionInfoError("Unable to read version information of \"" + fileName + "\": " + e.what());
     }
     try {
         return ReadPeFileVersion(image.data(), image.size());
     } catch (const EVersionInfoError& e) {
-        throw EVersionInfoError("Unable to read version information of \"" + fileName_ + "\": " + e.what());
+        throw EVersionInfoError("Unable to read version information of \"" + fileName + "\": " + e.what());
     }
 }
 

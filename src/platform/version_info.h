@@ -38,10 +38,14 @@ constexpr int64_t kVersionInfoMaxFileSize = 256LL * 1024 * 1024;
 // 255 become "?". Raises EVersionInfoError with the reason alone.
 std::string ReadPeFileVersion(const uint8_t* data, size_t size);
 
+// The file that holds the running program's own version resource: the
+// executable on Windows; empty on hosts whose programs carry none (Linux).
+std::string OwnVersionResourceFile();
+
 // The version reader component: set FileName, then ask for FileVersion.
-// An empty FileName means the program's own executable; this host's
-// programs carry no PE resource, so the program passes its own version
-// string to the constructor and that is the answer for an empty name.
+// An empty FileName means the program's own executable. Where programs
+// carry no PE resource, the program passes its own version string to the
+// constructor and that is the answer for an empty name.
 class TStVersionInfo {
 public:
     explicit TStVersionInfo(std::string ownFileVersion = {}) : ownFileVersion_(std::move(ownFileVersion)) {}

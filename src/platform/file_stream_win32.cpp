@@ -1,0 +1,124 @@
+// File streams on CreateFileW. The handle is wrapped in a C runtime
+// descriptor (_open_osfhandle), so the stream keeps one descriptor on every
+// host.
+//
+// Sharing is advisory here as on the other hosts: the mode is kept
+// (ShareMode()) and every handle shares reading, writing and deletion. The
+// archive keeps its file open between commands and the save procedure opens
+// it again beside that handle; the system's locks for the modes they ask for
+// would refuse the second open.
+#include "platform/file_stream.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "platform/platform_error.h"
+#include "platform/windows_api.h"
+
+namespace tavzip {
+
+namespace {
+
+// The wording of an open failure: the fixed texts the other hosts use for
+// the common numbers, the system's text otherwise.
+std::string ReasonOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
+        case ERROR_PATH_NOT_FOUND: return "The system cannot find the path specified.";
+        case ERROR_ACCESS_DENIED: return "Access is denied.";
+        case ERROR_FILE_EXISTS: return "The file exists.";
+        default: return SystemErrorText(error);
+    }
+}
+
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(path), mode_(mode) {
+    const bool create = (mode & 0xFF00) == fmCreate;
+    DWORD access = GENERIC_READ;
+    int flags = _O_BINARY;
+    if (create) {
+        access = GENERIC_READ | GENERIC_WRITE;
+        flags |= _O_RDWR;
+    } else {
+        switch (mode & 0x000F) {
+            case fmOpenWrite: access = GENERIC_WRITE; flags |= _O_WRONLY; break;
+            case fmOpenReadWrite: access = GENERIC_READ | GENERIC_WRITE; flags |= _O_RDWR; break;
+            default: flags |= _O_RDONLY; break;
+        }
+    }
+    const std::string host = HostPathOf(path);
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    if (!host.empty()) {
+        HANDLE handle = CreateFileW(WideOf(host).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) {
+            fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+            if (fd_ < 0) {
+                CloseHandle(handle);
+                error = ERROR_TOO_MANY_OPEN_FILES;
+            }
+        }
+    }
+    if (fd_ < 0) {
+        const int code = static_cast<int>(error);
+        const std::string reason = ReasonOf(error);
+        if (create) throw EFCreateError("Cannot create file \"" + path + "\". " + reason, code);
+        throw EFOpenError("Cannot open file \"" + path + "\". " + reason, code);
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) _close(fd_);
+}
+
+int32_t TFileStream::Read(void* buffer, int32_t count) {
+    int32_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const int n = _read(fd_, out + done, static_cast<unsigned>(count - done));
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int32_t TFileStream::Write(const void* buffer, int32_t count) {
+    int32_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        const int n = _write(fd_, in + done, static_cast<unsigned>(count - done));
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, int origin) {
+    int whence = SEEK_SET;
+    if (origin == soFromCurrent) whence = SEEK_CUR;
+    else if (origin == soFromEnd) whence = SEEK_END;
+    else if (origin != soFromBeginning) throw EStreamError("Invalid seek origin");
+    const int64_t at = _lseeki64(fd_, offset, whence);
+    if (at < 0) throw EStreamError("Seek error in file \"" + fileName_ + "\": " + std::strerror(errno));
+    return at;
+}
+
+int64_t TFileStream::Size() {
+    const int64_t size = _filelengthi64(fd_);
+    return size < 0 ? TStream::Size() : size;
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    if (_chsize_s(fd_, newSize) != 0)
+        throw EWriteError("Cannot set the size of \"" + fileName_ + "\": " + std::strerror(errno));
+    if (Position() > newSize) SetPosition(newSize);
+}
+
+}  // namespace tavzip

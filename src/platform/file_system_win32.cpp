@@ -1,0 +1,199 @@
+// The file system on the Win32 wide functions. Drive paths are the system's
+// own paths here: the drives are the system's, and every name crosses the
+// system calls as UTF-16, so names outside ASCII round-trip.
+#include "platform/file_system.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/path_text.h"
+#include "platform/windows_api.h"
+
+namespace tavzip {
+
+namespace {
+
+// Only the attribute bits the program knows; the system adds others
+// (normal, not indexed, ...) that no caller asks about.
+int32_t KnownAttributes(DWORD attributes) { return static_cast<int32_t>(attributes & faAnyFile); }
+
+// A file time as DOS date<<16 | time in local time, by the time-zone rules
+// in force at that moment.
+int32_t DosTimeOfFileTime(const FILETIME& written) {
+    SYSTEMTIME universal{}, local{};
+    if (!FileTimeToSystemTime(&written, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return 0;
+    TLocalDateTime t;
+    t.year = local.wYear;
+    t.month = local.wMonth;
+    t.day = local.wDay;
+    t.hour = local.wHour;
+    t.minute = local.wMinute;
+    t.second = local.wSecond;
+    return DosDateTimeOf(t);
+}
+
+bool AttributesOf(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+    return !path.empty() && GetFileAttributesExW(WideOf(path).c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+bool IsDirectory(const WIN32_FILE_ATTRIBUTE_DATA& data) {
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+}  // namespace
+
+std::string HostPathOf(const std::string& drivePath) {
+    if (drivePath.empty()) return std::string();
+    return ExpandFileName(drivePath);
+}
+
+std::string DrivePathOf(const std::string& hostPath) {
+    if (hostPath.empty()) return std::string();
+    return ExpandFileName(hostPath);
+}
+
+bool FileExists(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return AttributesOf(path, data) && !IsDirectory(data);
+}
+
+bool DirectoryExists(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return AttributesOf(path, data) && IsDirectory(data);
+}
+
+int32_t FileGetAttr(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return AttributesOf(path, data) ? KnownAttributes(data.dwFileAttributes) : -1;
+}
+
+int32_t FileAge(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!AttributesOf(path, data) || IsDirectory(data)) return -1;
+    return DosTimeOfFileTime(data.ftLastWriteTime);
+}
+
+int64_t FileSizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!AttributesOf(path, data) || IsDirectory(data)) return -1;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+bool DeleteFile(const std::string& path) { return !path.empty() && DeleteFileW(WideOf(path).c_str()) != 0; }
+
+bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists) {
+    if (source.empty() || dest.empty()) return false;
+    return CopyFileW(WideOf(source).c_str(), WideOf(dest).c_str(), failIfExists ? TRUE : FALSE) != 0;
+}
+
+bool CreateDir(const std::string& path) {
+    return !path.empty() && CreateDirectoryW(WideOf(path).c_str(), nullptr) != 0;
+}
+
+bool RemoveDir(const std::string& path) { return !path.empty() && RemoveDirectoryW(WideOf(path).c_str()) != 0; }
+
+bool RenameFile(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || newPath.empty()) return false;
+    return MoveFileW(WideOf(oldPath).c_str(), WideOf(newPath).c_str()) != 0;
+}
+
+std::string GetCurrentDir() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring buffer(size, L'\0');
+    const DWORD n = GetCurrentDirectoryW(size, buffer.data());
+    std::string current = (n > 0 && n < size) ? Utf8Of(buffer.data(), n) : std::string("C:\\");
+    if (current.size() > 3 && current.back() == '\\') current.pop_back();
+    return current;
+}
+
+bool SetCurrentDir(const std::string& path) {
+    return !path.empty() && SetCurrentDirectoryW(WideOf(ExpandFileName(path)).c_str()) != 0;
+}
+
+TDriveType GetDriveType(const std::string& root) {
+    const std::string full = DriveRootOf(root);
+    if (full.empty()) return TDriveType::NoRootDir;
+    return static_cast<TDriveType>(GetDriveTypeW(WideOf(full).c_str()));
+}
+
+bool GetDiskFreeSpace(const std::string& root, TDiskFreeSpace& space) {
+    const std::string full = DriveRootOf(root);
+    if (full.empty()) return false;
+    DWORD sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
+    if (!GetDiskFreeSpaceW(WideOf(full).c_str(), &sectors, &bytes, &freeClusters, &totalClusters)) return false;
+    space.SectorsPerCluster = sectors;
+    space.BytesPerSector = bytes;
+    space.FreeClusters = freeClusters;
+    space.TotalClusters = totalClusters;
+    return true;
+}
+
+bool GetDiskFreeSpaceEx(const std::string& root, uint64_t& freeAvailable, uint64_t& total, uint64_t& totalFree) {
+    const std::string full = root.compare(0, 2, "\\\\") == 0 ? WithBackslash(root) : DriveRootOf(root);
+    if (full.empty()) return false;
+    ULARGE_INTEGER available{}, size{}, free{};
+    if (!GetDiskFreeSpaceExW(WideOf(full).c_str(), &available, &size, &free)) return false;
+    freeAvailable = available.QuadPart;
+    total = size.QuadPart;
+    totalFree = free.QuadPart;
+    return true;
+}
+
+std::string GetTempPath() {
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    std::string path = (n > 0 && n <= MAX_PATH + 1) ? Utf8Of(buffer, n) : GetCurrentDir();
+    return WithBackslash(path);
+}
+
+std::string GetTempFileName(const std::string& folder, const std::string& prefix, uint32_t unique) {
+    wchar_t name[MAX_PATH + 1] = {};
+    const std::wstring base = WideOf(ExpandFileName(folder));
+    if (GetTempFileNameW(base.c_str(), WideOf(prefix.substr(0, 3)).c_str(), unique, name) == 0) return std::string();
+    return Utf8Of(name, wcslen(name));
+}
+
+struct TDirectorySearch::State {
+    std::vector<TSearchRec> entries;
+    size_t next = 0;
+};
+
+TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attributes) : state_(std::make_unique<State>()) {
+    const std::string full = ExpandFileName(pattern);
+    if (full.empty() || full.back() == '\\') return;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(WideOf(full).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        TSearchRec entry;
+        entry.Name = Utf8Of(found.cFileName, wcslen(found.cFileName));
+        entry.ShortName = found.cAlternateFileName[0] ? Utf8Of(found.cAlternateFileName, wcslen(found.cAlternateFileName))
+                                                      : entry.Name;
+        entry.Attr = KnownAttributes(found.dwFileAttributes);
+        entry.Size = (entry.Attr & faDirectory)
+                         ? 0
+                         : static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+        entry.Time = DosTimeOfFileTime(found.ftLastWriteTime);
+        if (SearchAttributesWanted(entry.Attr, attributes)) state_->entries.push_back(std::move(entry));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(state_->entries.begin(), state_->entries.end(),
+              [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
+}
+
+TDirectorySearch::~TDirectorySearch() = default;
+
+bool TDirectorySearch::Next(TSearchRec& entry) {
+    if (state_->next >= state_->entries.size()) return false;
+    entry = state_->entries[state_->next++];
+    return true;
+}
+
+std::string ExecutableFolder() {
+    const std::string file = ModuleFileName();
+    const size_t cut = file.find_last_of('\\');
+    if (cut == std::string::npos) return std::string();
+    return WithBackslash(file.substr(0, cut));
+}
+
+}  // namespace tavzip

@@ -1,0 +1,220 @@
+// TCP sockets on Winsock 2. The socket error numbers are the system's own
+// here, so every failure reports WSAGetLastError() as it stands.
+//
+// The stack is started once, at the first socket use, and released at
+// process exit. The connect runs non-blocking and waits in short select()
+// slices, checking between them whether Abort() or Close() was called: a
+// connect that hangs can be abandoned from the thread that started it.
+// Winsock handles are kernel handle values, which fit the int the socket
+// object keeps.
+#include "platform/socket.h"
+
+// winsock2.h must come before windows.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "platform/windows_api.h"
+
+namespace tavzip {
+
+namespace {
+
+class TWinsock {
+public:
+    TWinsock() {
+        WSADATA data{};
+        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~TWinsock() {
+        if (started_) WSACleanup();
+    }
+    bool Started() const { return started_; }
+
+private:
+    bool started_ = false;
+};
+
+void EnsureStarted() {
+    static const TWinsock winsock;
+    if (!winsock.Started()) throw ESocketError(WSASYSNOTREADY);
+}
+
+[[noreturn]] void RaiseLastError() { throw ESocketError(WSAGetLastError()); }
+
+SOCKET AsSocket(int fd) { return static_cast<SOCKET>(static_cast<unsigned>(fd)); }
+
+sockaddr_in MakeAddress(const std::string& ip, uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (ip.empty()) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1) {
+        throw ESocketError(wsahostNotFound);
+    }
+    return address;
+}
+
+}  // namespace
+
+int WindowsSocketCode(int hostCode) { return hostCode; }
+
+std::string ResolveHostIPv4(const std::string& hostName) {
+    EnsureStarted();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    const int rc = getaddrinfo(hostName.c_str(), nullptr, &hints, &result);
+    if (rc != 0 || result == nullptr) {
+        if (result != nullptr) freeaddrinfo(result);
+        throw ESocketError(rc == WSATRY_AGAIN ? 11002 : wsahostNotFound);
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+    inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+    freeaddrinfo(result);
+    return text;
+}
+
+std::string LocalHostName() {
+    EnsureStarted();
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+    return name;
+}
+
+TTcpSocket::~TTcpSocket() { Close(); }
+
+int TTcpSocket::Handle() const {
+    const int fd = fd_.load();
+    if (fd < 0) throw ESocketError(wsaenotsock);
+    return fd;
+}
+
+void TTcpSocket::Allocate() {
+    EnsureStarted();
+    Close();
+    const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) RaiseLastError();
+    aborted_ = false;
+    fd_.store(static_cast<int>(s));
+}
+
+void TTcpSocket::Bind(const std::string& ip, uint16_t port) {
+    const sockaddr_in address = MakeAddress(ip, port);
+    if (::bind(AsSocket(Handle()), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        RaiseLastError();
+}
+
+void TTcpSocket::Connect(const std::string& ip, uint16_t port) {
+    const sockaddr_in address = MakeAddress(ip, port);
+    const int fd = Handle();
+    const SOCKET s = AsSocket(fd);
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) RaiseLastError();
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK) RaiseLastError();
+        for (;;) {
+            if (aborted_ || fd_.load() != fd) throw ESocketError(wsaenotsock);  // aborted or closed elsewhere
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(s, &writable);
+            FD_SET(s, &failed);
+            timeval slice{0, 50 * 1000};
+            const int n = ::select(0, nullptr, &writable, &failed, &slice);
+            if (aborted_ || fd_.load() != fd) throw ESocketError(wsaenotsock);
+            if (n == SOCKET_ERROR) RaiseLastError();
+            if (n == 0) continue;
+            if (FD_ISSET(s, &failed)) {
+                int error = 0;
+                int length = sizeof error;
+                if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+                    RaiseLastError();
+                throw ESocketError(error != 0 ? error : wsaeconnrefused);
+            }
+            break;
+        }
+    }
+    u_long blocking = 0;
+    if (ioctlsocket(s, FIONBIO, &blocking) != 0) RaiseLastError();
+}
+
+size_t TTcpSocket::Send(const void* buffer, size_t count) {
+    const SOCKET s = AsSocket(Handle());
+    const int chunk = count > 0x40000000u ? 0x40000000 : static_cast<int>(count);
+    const int n = ::send(s, static_cast<const char*>(buffer), chunk, 0);
+    if (n == SOCKET_ERROR) RaiseLastError();
+    return static_cast<size_t>(n);
+}
+
+size_t TTcpSocket::Receive(void* buffer, size_t count) {
+    const SOCKET s = AsSocket(Handle());
+    const int chunk = count > 0x40000000u ? 0x40000000 : static_cast<int>(count);
+    const int n = ::recv(s, static_cast<char*>(buffer), chunk, 0);
+    if (n == SOCKET_ERROR) RaiseLastError();
+    return static_cast<size_t>(n);
+}
+
+bool TTcpSocket::WaitReadable(int timeoutMs) {
+    const SOCKET s = AsSocket(Handle());
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const int n = ::select(0, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
+    if (n == SOCKET_ERROR) RaiseLastError();
+    return n > 0;
+}
+
+size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
+    if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
+    return Receive(buffer, count);
+}
+
+size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
+    const SOCKET s = AsSocket(Handle());
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(s, &writable);
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const int ready = ::select(0, nullptr, &writable, nullptr, timeoutMs < 0 ? nullptr : &limit);
+    if (ready == SOCKET_ERROR) RaiseLastError();
+    if (ready == 0) throw ESocketError(wsaetimedout);
+    return Send(buffer, count);
+}
+
+void TTcpSocket::Abort() {
+    aborted_ = true;
+    const int fd = fd_.load();
+    if (fd >= 0) ::shutdown(AsSocket(fd), SD_BOTH);
+}
+
+void TTcpSocket::Close() {
+    const int fd = fd_.exchange(-1);
+    if (fd < 0) return;
+    ::closesocket(AsSocket(fd));
+}
+
+void TTcpSocket::Listen(const std::string& ip, uint16_t port, int backlog) {
+    if (!IsOpen()) Allocate();
+    Bind(ip, port);
+    if (::listen(AsSocket(Handle()), backlog) != 0) RaiseLastError();
+}
+
+uint16_t TTcpSocket::LocalPort() const {
+    sockaddr_in address{};
+    int length = sizeof address;
+    if (getsockname(AsSocket(Handle()), reinterpret_cast<sockaddr*>(&address), &length) != 0) RaiseLastError();
+    return ntohs(address.sin_port);
+}
+
+void TTcpSocket::AcceptInto(TTcpSocket& peer) {
+    const SOCKET s = ::accept(AsSocket(Handle()), nullptr, nullptr);
+    if (s == INVALID_SOCKET) RaiseLastError();
+    peer.Close();
+    peer.fd_.store(static_cast<int>(s));
+}
+
+}  // namespace tavzip
