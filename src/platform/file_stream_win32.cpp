@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/platform_error.h"
 #include "platform/windows_api.h"
 
@@ -35,10 +36,18 @@ std::string ReasonOf(DWORD error) {
     }
 }
 
+// Wraps an open handle in a descriptor; closes the handle and returns -1
+// when the runtime has no descriptor left.
+int DescriptorOf(HANDLE handle, int flags) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+    if (fd < 0) CloseHandle(handle);
+    return fd;
+}
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(path), mode_(mode) {
+TFileStream::TFileStream(const std::string& path, uint16_t mode, TFileLifetime lifetime)
+    : fileName_(path), mode_(mode) {
     const bool create = (mode & 0xFF00) == fmCreate;
     DWORD access = GENERIC_READ;
     int flags = _O_BINARY;
@@ -52,26 +61,62 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(pat
             default: flags |= _O_RDONLY; break;
         }
     }
+    const DWORD attributes =
+        FILE_ATTRIBUTE_NORMAL | (lifetime == TFileLifetime::flDeleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0);
     const std::string host = HostPathOf(path);
     DWORD error = ERROR_PATH_NOT_FOUND;
+    bool special = false;  // a pipe, a console or another device
     if (!host.empty()) {
         HANDLE handle = CreateFileW(WideOf(host).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    create ? CREATE_ALWAYS : OPEN_EXISTING, attributes, nullptr);
         error = GetLastError();
-        if (handle != INVALID_HANDLE_VALUE) {
-            fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
-            if (fd_ < 0) {
-                CloseHandle(handle);
-                error = ERROR_TOO_MANY_OPEN_FILES;
-            }
+        if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+            special = true;
+            CloseHandle(handle);
+        } else if (handle != INVALID_HANDLE_VALUE) {
+            fd_ = DescriptorOf(handle, flags);
+            if (fd_ < 0) error = ERROR_TOO_MANY_OPEN_FILES;
         }
     }
     if (fd_ < 0) {
-        const int code = static_cast<int>(error);
-        const std::string reason = ReasonOf(error);
+        const int code = special ? 0 : static_cast<int>(error);
+        const std::string reason = special ? std::string("It is not a regular file.") : ReasonOf(error);
         if (create) throw EFCreateError("Cannot create file \"" + path + "\". " + reason, code);
         throw EFOpenError("Cannot open file \"" + path + "\". " + reason, code);
     }
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateUnique(const std::string& folder, const std::string& prefix,
+                                                      TFileLifetime lifetime) {
+    // The same numbering as GetTempFileNameW, taken one name at a time with
+    // CREATE_NEW, so the file is made and opened in one step; a file to be
+    // deleted on close carries the flag from its creation and never outlives
+    // the process.
+    static uint32_t counter = 0;
+    uint32_t number = ((GetTickCount() ^ GetCurrentProcessId() * 2654435761u) + counter++) & 0xFFFFu;
+    const DWORD attributes =
+        FILE_ATTRIBUTE_NORMAL | (lifetime == TFileLifetime::flDeleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0);
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    for (uint32_t attempt = 0; attempt < 0x10000u; ++attempt, number = (number + 1) & 0xFFFFu) {
+        if (number == 0) continue;
+        const std::string name = GetTempFileName(folder, prefix, number);
+        if (name.empty()) break;
+        HANDLE handle = CreateFileW(WideOf(HostPathOf(name)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    attributes, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const int fd = DescriptorOf(handle, _O_BINARY | _O_RDWR);
+            if (fd < 0) {
+                error = ERROR_TOO_MANY_OPEN_FILES;
+                break;
+            }
+            return std::unique_ptr<TFileStream>(new TFileStream(name, fmCreate, fd));
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    throw EFCreateError("Cannot create file \"" + WithBackslash(folder) + prefix.substr(0, 3) + "*.TMP\". " + ReasonOf(error),
+                        static_cast<int>(error));
 }
 
 TFileStream::~TFileStream() {
@@ -83,7 +128,8 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
         const int n = _read(fd_, out + done, static_cast<unsigned>(count - done));
-        if (n <= 0) break;
+        if (n < 0) throw EReadError("Read error in file \"" + fileName_ + "\": " + std::strerror(errno));
+        if (n == 0) break;  // the end of the file, the only short count
         done += n;
     }
     return done;
@@ -94,7 +140,10 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
         const int n = _write(fd_, in + done, static_cast<unsigned>(count - done));
-        if (n <= 0) break;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            throw EWriteError("Write error in file \"" + fileName_ + "\": " + std::strerror(error));
+        }
         done += n;
     }
     return done;

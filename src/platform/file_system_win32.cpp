@@ -57,6 +57,20 @@ bool FileExists(const std::string& path) {
     return AttributesOf(path, data) && !IsDirectory(data);
 }
 
+bool IsRegularFile(const std::string& path) {
+    // A file that is not a folder and not a device; a reparse point (a link)
+    // counts when what it leads to is such a file, which opening it tells.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!AttributesOf(path, data) || IsDirectory(data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return false;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+    HANDLE handle = CreateFileW(WideOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return disk;
+}
+
 bool DirectoryExists(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     return AttributesOf(path, data) && IsDirectory(data);
@@ -95,6 +109,16 @@ bool RemoveDir(const std::string& path) { return !path.empty() && RemoveDirector
 bool RenameFile(const std::string& oldPath, const std::string& newPath) {
     if (oldPath.empty() || newPath.empty()) return false;
     return MoveFileW(WideOf(oldPath).c_str(), WideOf(newPath).c_str()) != 0;
+}
+
+bool RenameFileReplacing(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || newPath.empty()) return false;
+    // MoveFileEx replaces a link at the target itself and refuses a
+    // read-only file or a folder there, as the other hosts' rule asks.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (AttributesOf(newPath, data) && (IsDirectory(data) || (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0))
+        return false;
+    return MoveFileExW(WideOf(oldPath).c_str(), WideOf(newPath).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 std::string GetCurrentDir() {
@@ -170,6 +194,8 @@ TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attribute
         entry.ShortName = found.cAlternateFileName[0] ? Utf8Of(found.cAlternateFileName, wcslen(found.cAlternateFileName))
                                                       : entry.Name;
         entry.Attr = KnownAttributes(found.dwFileAttributes);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) entry.Attr |= faSymLink;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) entry.Attr |= faDevice;
         entry.Size = (entry.Attr & faDirectory)
                          ? 0
                          : static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);

@@ -204,6 +204,7 @@ TEST_F(ItemCompression, ASourceChangingWhileReadFailsTheItem) {
 // taken for the end of the file. (The memory file reports size 0, so this is
 // the storing road; the compressor's own refill is shown in the deflate tests.)
 TEST_F(ItemCompression, AReadErrorOfTheSourceFailsTheItem) {
+    if (!testing::TFailingRead::Available()) GTEST_SKIP() << "no file whose reads fail on this host";
     testing::TFailingRead memory;
     std::unique_ptr<TFileStream> source = memory.Open();
     TAbZipItem streamItem;

@@ -21,12 +21,14 @@ protected:
         drive.MakeFolder("swap");
         stream.SetSwapFileDirectory(drive.Path("swap"));
     }
-    // Swap files this process holds in the swap folder. A swap file never
-    // has a name there: it is deleted as soon as it is open, so it cannot
-    // outlive the process.
+    // Swap files this process holds in the swap folder. On Linux a swap file
+    // never has a name there: it is deleted as soon as it is open, so it
+    // cannot outlive the process (Windows keeps the name of a file to be
+    // deleted on close until the last handle goes).
     int SwapFiles() const {
-        for (const auto& e : std::filesystem::directory_iterator(drive.HostPath("swap")))
-            ADD_FAILURE() << "a name in the swap folder: " << e.path();
+        if (!testing::FilesToDeleteOnCloseKeepTheirNames())
+            for (const auto& e : std::filesystem::directory_iterator(drive.HostPath("swap")))
+                ADD_FAILURE() << "a name in the swap folder: " << e.path();
         int n = 0;
         for (const std::string& path : testing::OpenFilesUnder(drive.HostPath("swap")))
             if (std::filesystem::path(path).filename().string().rfind("VMS", 0) == 0) ++n;
@@ -120,7 +122,8 @@ TEST(SwapStreamFolder, MissingSwapFolderFallsBackToTemporaryFolder) {
     stream.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
     ASSERT_FALSE(stream.SwapFileName().empty());
     EXPECT_EQ(stream.SwapFileName().rfind(GetTempPath(), 0), 0u) << stream.SwapFileName();
-    EXPECT_FALSE(FileExists(stream.SwapFileName()));  // open, and already without a name
+    if (!testing::FilesToDeleteOnCloseKeepTheirNames())
+        EXPECT_FALSE(FileExists(stream.SwapFileName()));  // open, and already without a name
     const std::vector<std::string> open = testing::OpenFilesUnder(HostPathOf(GetTempPath()));
     EXPECT_NE(std::find(open.begin(), open.end(), HostPathOf(stream.SwapFileName())), open.end());
     stream.Seek(0, soFromBeginning);

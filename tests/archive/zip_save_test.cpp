@@ -2,8 +2,6 @@
 // window uses it, on a temporary drive.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 
 #include "archive/archive_errors.h"
 #include "archive/zipper.h"
@@ -130,15 +128,6 @@ TEST_F(ZipSave, AbortFromArchiveProgressLeavesTheFileUntouched) {
     EXPECT_TRUE(testing::PeersExtractTo(drive.HostPath("OUT.ZIP"), "b.txt", drive.HostPath("b.txt")));
 }
 
-// A small disk of its own: a tmpfs mounted in a mount namespace of this
-// test process only. Returns false (and the test is skipped) where the
-// process may not mount.
-bool MountSmallDisk(const std::string& hostFolder, const std::string& size) {
-    if (unshare(CLONE_NEWNS) != 0) return false;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    return mount("tmpfs", hostFolder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-}
-
 // The archive and its swap files on one small disk. The image of the new
 // archive sits in a swap file on that disk while it is copied into the
 // archive, so the space it holds is not there for the copy: the save fails
@@ -146,7 +135,7 @@ bool MountSmallDisk(const std::string& hostFolder, const std::string& size) {
 // halfway through the archive.
 TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
     const std::string small = testing::MakeHostTempFolder("small");
-    if (!MountSmallDisk(small, "760k")) {
+    if (!testing::MountSmallDisk(small, "760k")) {
         testing::RemoveHostTree(small);
         GTEST_SKIP() << "cannot mount a small disk here";
     }
@@ -178,7 +167,7 @@ TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
         }
         EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
     }
-    umount2(small.c_str(), MNT_DETACH);
+    testing::UnmountSmallDisk(small);
     testing::RemoveHostTree(small);
 }
 

@@ -237,6 +237,7 @@ TEST(Deflate, SourceReadErrorsPassUnchanged) {
 // The same through a real file: a failing host read in the middle of the
 // window's refill is an error for the caller, not the end of the input.
 TEST(Deflate, FileReadErrorDuringTheRefillReachesTheCaller) {
+    if (!testing::TFailingRead::Available()) GTEST_SKIP() << "no file whose reads fail on this host";
     testing::TTempDrive drive;
     testing::TFailingRead memory;
     std::unique_ptr<TFileStream> source = memory.Open();

@@ -13,6 +13,7 @@
 #include "mail/coder_3to4.h"
 #include "mail/message_client.h"
 #include "platform/platform_error.h"
+#include "support/failing_read.h"
 #include "support/mail_peers.h"
 #include "support/temp_drive.h"
 
@@ -188,6 +189,7 @@ TEST_F(MessageClientFixture, AnAttachmentThatChangesOrFailsWhileSentRaises) {
         {"fails", true, nullptr, std::string("Read error in file \"C:\\proc\\self\\mem\": ") + std::strerror(EIO)},
     };
     for (const auto& c : cases) {
+        if (c.memory && !testing::TFailingRead::Available()) continue;  // no such file on this host
         TIdMessage& message = message_;
         message.MessageParts.Clear();
         if (c.memory) {

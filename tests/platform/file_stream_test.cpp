@@ -26,6 +26,7 @@ namespace {
 using testing::TTempDrive;
 
 TEST(FileStreamReads, HostReadErrorRaisesWithTheReasonAfterTheBytesBeforeIt) {
+    if (!testing::TFailingRead::Available()) GTEST_SKIP() << "no file whose reads fail on this host";
     TTempDrive drive;  // C: is the host's root
     testing::TFailingRead memory;
     std::unique_ptr<TFileStream> mem = memory.Open();

@@ -13,6 +13,10 @@ namespace tavzip::testing {
 
 class TFailingRead {
 public:
+    // Whether this host has such a file: Linux has its memory file; Windows
+    // has no file whose reads fail on demand, so the tests skip there.
+    static bool Available();
+
     TFailingRead();
     ~TFailingRead();
     TFailingRead(const TFailingRead&) = delete;

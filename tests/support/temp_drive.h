@@ -71,6 +71,16 @@ std::set<std::string> HostFolderNames(const std::string& hostFolder);
 // while it is open counts too (without the host's " (deleted)" mark).
 std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix);
 
+// Whether a file opened to be deleted on close keeps its name while it is
+// open: not on Linux (the name goes at once), yes on Windows.
+bool FilesToDeleteOnCloseKeepTheirNames();
+
+// A small disk of its own at hostFolder: a tmpfs of the given size ("760k")
+// mounted in a mount namespace of this test process only. False (and the
+// caller skips) where the process may not mount, and on Windows.
+bool MountSmallDisk(const std::string& hostFolder, const std::string& size);
+void UnmountSmallDisk(const std::string& hostFolder);
+
 // Whether TTempDrive can make drives of every type and extra drives: the
 // Linux side's drive table can; on Windows the drives are the system's and
 // the suite has one fixed test drive, T:.

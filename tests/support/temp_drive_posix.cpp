@@ -1,7 +1,9 @@
 #include "support/temp_drive.h"
 
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,5 +133,15 @@ std::string ShellQuote(const std::string& s) {
     }
     return out + "'";
 }
+
+bool MountSmallDisk(const std::string& hostFolder, const std::string& size) {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return mount("tmpfs", hostFolder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+void UnmountSmallDisk(const std::string& hostFolder) { umount2(hostFolder.c_str(), MNT_DETACH); }
+
+bool FilesToDeleteOnCloseKeepTheirNames() { return false; }
 
 }  // namespace tavzip::testing

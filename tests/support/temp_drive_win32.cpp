@@ -124,4 +124,30 @@ int RunCommand(const std::string& commandLine, std::string* output) {
 
 std::string ShellQuote(const std::string& s) { return "\"" + s + "\""; }
 
+bool MountSmallDisk(const std::string&, const std::string&) { return false; }
+
+void UnmountSmallDisk(const std::string&) {}
+
+bool FilesToDeleteOnCloseKeepTheirNames() { return true; }
+
+// Files to be deleted on close keep their names while open here, and the
+// only such files under a test's folders are the open swap files: the files
+// found under the prefix stand for the open ones.
+std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix) {
+    std::vector<std::string> found;
+    const fs::path prefix(hostPrefix);
+    std::error_code error;
+    const fs::path folder = fs::is_directory(prefix, error) ? prefix : prefix.parent_path();
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file(error)) found.push_back(entry.path().string());
+    return found;
+}
+
+std::set<std::string> HostFolderNames(const std::string& hostFolder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(hostFolder, error)) names.insert(entry.path().filename().string());
+    return names;
+}
+
 }  // namespace tavzip::testing

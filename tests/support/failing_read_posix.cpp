@@ -9,6 +9,8 @@ namespace tavzip::testing {
 
 const char* const TFailingRead::FileName = "C:\\proc\\self\\mem";
 
+bool TFailingRead::Available() { return true; }
+
 TFailingRead::TFailingRead() {
     const long page = sysconf(_SC_PAGESIZE);
     void* at = mmap(nullptr, static_cast<size_t>(page) * 3, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
