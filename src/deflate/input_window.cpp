@@ -121,13 +121,16 @@ void TAbDfInputWindow::Slide() {
     bufferOffset_ += d;
     // Positions before the new buffer start (including none) become none.
     // Eight entries a step (both table sizes are multiples of eight, the
-    // window size being a power of two of at least 256), which compilers
-    // turn into vector code.
+    // window size being a power of two of at least 256), without a branch
+    // or a signed maximum (which the baseline vector set lacks), so that
+    // compilers turn it into plain vector code: a negative p shifted right
+    // by 31 is all ones, and p | -1 is kNone (-1); a p >= 0 stays as it is.
+    static_assert(kNone == -1);
     auto shift = [d](int32_t* table, int32_t size) {
         for (int32_t i = 0; i < size; i += 8) {
             for (int32_t k = 0; k < 8; ++k) {
                 const int32_t p = table[i + k] - d;
-                table[i + k] = p < kNone ? kNone : p;  // kNone is -1: any p < 0 becomes none
+                table[i + k] = p | (p >> 31);
             }
         }
     };
