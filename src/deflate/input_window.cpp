@@ -172,32 +172,43 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     int32_t best = pendingLength > 0 ? pendingLength : 2;
     int32_t budget = best >= sufficientLength ? chainLimit_ / 4 : chainLimit_;
     const int32_t windowStart = c > windowSize_ ? c - windowSize_ : 0;
-    // Candidates lie in [windowStart, c); one unsigned compare tests both
-    // ends and also rejects none (-1).
-    const uint32_t span = static_cast<uint32_t>(c - windowStart);
+    // Along a chain the positions fall, until a candidate exactly W back,
+    // which shares its chain slot with c: c's entry, written above, links
+    // back to the first candidate, and the rest of the chain repeats
+    // candidates already seen. So the next candidate must lie in
+    // [windowStart, previous candidate); one unsigned compare against the
+    // shrinking span tests both ends, rejects none (-1) and ends the walk
+    // after the candidate W back (its span is 0).
+    uint32_t span = static_cast<uint32_t>(c - windowStart);
     const uint16_t head2 = Load16(here);
     uint16_t tail2 = Load16(here + best - 1);
+    // tail + q: the pair ending at the best length in candidate q.
+    const uint8_t* tail = base + best - 1;
     int32_t bestDistance = 0;
 
     // Examines one candidate; true when the search is over.
     auto examine = [&](int32_t q) {
-        const uint8_t* cand = base + q;
         // The pair ending at the best length rejects more candidates than
         // the leading pair, so it is tested first; both must agree.
-        if (Load16(cand + best - 1) == tail2 && Load16(cand) == head2) {
-            const int32_t n = CountEqual(cand, here, maxLen);
+        if (Load16(tail + q) == tail2 && Load16(base + q) == head2) {
+            const int32_t n = CountEqual(base + q, here, maxLen);
             if (n > best) {
                 best = n;
                 bestDistance = c - q;
                 if (best >= sufficientLength) return true;
                 tail2 = Load16(here + best - 1);
+                tail = base + best - 1;
             }
         }
-        if (--budget == 0) return true;
-        // A candidate exactly W back shares its chain slot with c, which
-        // now links back to the first candidate: the rest of the chain
-        // repeats candidates already seen, so nothing more can be found.
-        return c - q == windowSize_;
+        return --budget == 0;
+    };
+    // Takes q as the next candidate when it lies in the span, and narrows
+    // the span to the positions before it.
+    auto within = [&span, windowStart](int32_t q) {
+        const uint32_t d = static_cast<uint32_t>(q - windowStart);
+        if (d >= span) return false;
+        span = d;
+        return true;
     };
     // a is the next candidate, b the one after it; the links of b are
     // fetched before a and b are examined.
@@ -205,8 +216,8 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
         const int32_t* next = entry(b);
         const int32_t nextA = next[0];
         const int32_t nextB = next[1];
-        if (static_cast<uint32_t>(a - windowStart) >= span || examine(a)) break;
-        if (static_cast<uint32_t>(b - windowStart) >= span || examine(b)) break;
+        if (!within(a) || examine(a)) break;
+        if (!within(b) || examine(b)) break;
         a = nextA;
         b = nextB;
     }
