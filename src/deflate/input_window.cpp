@@ -254,14 +254,19 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
     const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
     int32_t h = hash_;
-    for (int32_t p = end - hashCount; p < end; ++p) {
+    int32_t p = end - hashCount;
+    uint32_t slot = (slotBase + static_cast<uint32_t>(p)) & slotMask;  // p's chain slot
+    for (; p < end; ++p) {
         h = ((h << 5) ^ base[p + 2]) & kHashMask;
         const int32_t a = heads[h];
-        const int32_t b = a >= 0 ? chains[2 * ((slotBase + static_cast<uint32_t>(a)) & slotMask)] : kNone;
-        int32_t* const own = chains + 2 * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
+        // The slot of none (-1) is some slot of the table: it is read
+        // without a branch and its link kept only for a real position.
+        const int32_t linked = chains[2 * ((slotBase + static_cast<uint32_t>(a)) & slotMask)];
+        int32_t* const own = chains + 2 * slot;
         own[0] = a;
-        own[1] = b;
+        own[1] = a >= 0 ? linked : kNone;
         heads[h] = p;
+        slot = (slot + 1) & slotMask;
     }
     hash_ = h;
     current_ = end;
