@@ -157,7 +157,10 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     };
     hash_ = ((hash_ << 5) ^ here[2]) & kHashMask;
     int32_t a = heads_[static_cast<size_t>(hash_)];
-    int32_t b = a >= 0 ? entry(a)[0] : kNone;  // read before c's entry is written
+    // Read before c's entry is written, without a branch: the slot of none
+    // (-1) is some slot of the table, and a >> 31 (all ones, kNone, for
+    // none; 0 otherwise) makes its link none again.
+    int32_t b = entry(a)[0] | (a >> 31);
     int32_t* const own = entry(c);
     own[0] = a;
     own[1] = b;
