@@ -76,6 +76,11 @@ namespace texts {
 inline const std::string Checking = "Checking data folder";
 inline const std::string UnableToLocate = "Unable to locate file ";
 inline const std::string UnableToRead = "Unable to read file ";
+// "Unable to use file " + path + NotARegularFile: a data file that is a
+// folder, pipe, device or a link to one, which could never end or never
+// answer when read.
+inline const std::string UnableToUse = "Unable to use file ";
+inline const std::string NotARegularFile = ": it is not a regular file.";
 inline const std::string MailNotConfigured =
     "Send Mail has not been configured!\r\rTo enable sending mail, run Utilities and go to Setup/Send Mail Setup.";
 inline const std::string Compressing = "Compressing file ";

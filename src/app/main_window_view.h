@@ -67,6 +67,13 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Error message box: error symbol, caption "Error", an OK button.
     virtual void ShowErrorMessage(const std::string& text) = 0;
+    // The error message box of a failed command, with the cause of the
+    // failure when one is known. The window keeps its message as it stands
+    // and leaves the cause out; the command line prints it below.
+    virtual void ShowFailure(const std::string& text, const std::string& cause) {
+        (void)cause;
+        ShowErrorMessage(text);
+    }
     // Message box owned by the main window with the given caption, an OK
     // button and no symbol.
     virtual void ShowMessageBox(const std::string& caption, const std::string& text) = 0;

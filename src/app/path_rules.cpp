@@ -17,7 +17,7 @@ bool IsArchiveName(const TSearchRec& entry) {
     if (u.size() < 17) return false;
     for (size_t i = u.size() - 14; i < u.size() - 4; ++i)
         if (u[i] < '0' || u[i] > '9') return false;
-    return (entry.Attr & faDirectory) == 0;
+    return (entry.Attr & (faDirectory | faSymLink | faDevice)) == 0;
 }
 
 std::string EnsureBackslash(const std::string& path) {
@@ -39,6 +39,21 @@ std::string ScisIdProblem(const std::string& scisId) {
                    "\\ / : * ? \" < > | or control characters.";
     }
     return {};
+}
+
+std::string TemporaryArchiveName(const std::string& archivePath) {
+    const size_t at = archivePath.find_last_of("\\:");
+    const size_t cut = at == std::string::npos ? 0 : at + 1;
+    return archivePath.substr(0, cut) + "~" + archivePath.substr(cut);
+}
+
+std::string ArchivePathProblem(const std::string& archivePath) {
+    constexpr size_t kMaxPath = 259;  // Windows' MAX_PATH less its terminating NUL
+    constexpr size_t kMaxName = 255;
+    const std::string temporary = TemporaryArchiveName(archivePath);
+    if (temporary.size() <= kMaxPath && ExtractFileName(temporary).size() <= kMaxName) return {};
+    return "Invalid SCIS ID. It is part of the archive's file name and makes the archive's path longer than " +
+           std::to_string(kMaxPath - 1) + " characters.";
 }
 
 std::string ExtractFileName(const std::string& path) {

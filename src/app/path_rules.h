@@ -10,7 +10,9 @@ namespace tavzip {
 
 // Whether a directory entry is an archive of this program: the upper-cased
 // name begins with "TAV", ends in ".ZIP", has ten decimal digits just before
-// ".ZIP" (so at least 17 characters), and the entry is not a directory.
+// ".ZIP" (so at least 17 characters), and the entry is a regular file: not a
+// directory, not a link (which would hand out whatever it points to), not a
+// pipe or device.
 // The hyphen and the SCIS ID are not tested; lower-case names qualify.
 bool IsArchiveName(const TSearchRec& entry);
 
@@ -26,6 +28,17 @@ std::string ArchiveFileName(const std::string& scisId, int year, int month, int 
 // characters (below 32), so an ID can never lead the archive out of the
 // program's folder.
 std::string ScisIdProblem(const std::string& scisId);
+
+// The name an archive is built under until it is complete: its path with
+// "~" before the file name ("C:\TAVZIP\~TAV123-2612150930.ZIP"), in the same
+// folder (so the final rename stays on one drive), still a ".ZIP" (so the
+// zipper makes a zip of it), and not an archive for IsArchiveName.
+std::string TemporaryArchiveName(const std::string& archivePath);
+
+// Empty when an archive (and its temporary name) at archivePath can be made;
+// otherwise the message refusing the SCIS ID: a path may not pass 259
+// characters, nor a file name 255, which a long ID can reach.
+std::string ArchivePathProblem(const std::string& archivePath);
 
 // The file name part of a path (after the last "\" or ":").
 std::string ExtractFileName(const std::string& path);

@@ -90,6 +90,11 @@ public:
     TAbStoreOptions StoreOptions;
     std::string TempDirectory;
 
+    // The message of the error behind the last item failure notified (the
+    // notification itself carries only an error class and code), so that a
+    // caller can tell the user why an item was left out.
+    std::string ItemFailureCause;
+
     // Notifications.
     TAbArchiveItemFailureEvent OnProcessItemFailure;
     TAbArchiveProgressEvent OnArchiveProgress;

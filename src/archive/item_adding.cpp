@@ -71,8 +71,10 @@ void TAbArchive::AddItem(std::unique_ptr<TAbArchiveItem> item) {
             FreshenItem(*item);
         else if (StoreOptions.Contains(soReplace))
             ReplaceItem(*item);
-        else
+        else {
+            ItemFailureCause = ArchiveText(AbDuplicateName);
             NotifyItemFailure(*item, ptAdd, ecVantrel, AbDuplicateName);
+        }
         return;  // the offered item is destroyed here
     }
     bool confirm = true;
@@ -111,6 +113,7 @@ void TAbArchive::FreshenItemAt(int index) {
     } catch (const std::exception& error) {
         int32_t code = 0;
         const TAbErrorClass errorClass = ErrorClassOf(error, code);
+        ItemFailureCause = error.what();
         NotifyItemFailure(*e, ptFreshen, errorClass, code);
     }
     if (!changed) return;

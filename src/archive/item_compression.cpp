@@ -18,6 +18,16 @@ namespace tavzip {
 namespace {
 constexpr int32_t kStorePiece = 1024;
 constexpr int64_t kLargestSource = 2147483647;  // sizes are signed 32-bit
+
+// One pass over the source must have read exactly the size the item
+// records; another program writing the file meanwhile makes an entry whose
+// sizes and data disagree, so the item fails instead.
+void CheckSourceRead(TStream& inStream, int64_t start, int64_t expected) {
+    const int64_t read = inStream.Position() - start;
+    if (read != expected)
+        throw EAbException("The file changed while it was being read: " + std::to_string(expected) +
+                           " bytes when it was opened, " + std::to_string(read) + " read");
+}
 }  // namespace
 
 void InsertFileItem(TAbZipArchive& archive, TAbZipItem& item, TStream& outStream) {
@@ -53,13 +63,14 @@ void CompressItemStream(TAbZipArchive& archive, TAbZipItem& item, TStream& outSt
     PrepareItem(item, inStream);
     const int64_t inputSize = inStream.Size();
     if (inputSize > kLargestSource) throw EAbException("Stream too large for the archive (2 GiB or more)");
+    const int64_t start = inStream.Position();
     if (inputSize > 0) {
         switch (archive.CompressionMethodToUse) {
             case smStored: StoreItemData(archive, item, *temp, inStream); break;
             case smDeflated: DeflateItemData(archive, item, *temp, inStream); break;
             case smBestMethod: {
-                const int64_t start = inStream.Position();
                 DeflateItemData(archive, item, *temp, inStream);
+                CheckSourceRead(inStream, start, item.OriginalSize());
                 if (temp->Size() > inputSize) {
                     inStream.Seek(start, soFromBeginning);
                     temp = std::make_unique<TAbVirtualMemoryStream>();
@@ -73,6 +84,7 @@ void CompressItemStream(TAbZipArchive& archive, TAbZipItem& item, TStream& outSt
         item.SetChecksum(0);
         StoreItemData(archive, item, *temp, inStream);
     }
+    CheckSourceRead(inStream, start, item.OriginalSize());
     SetVersionNeeded(archive, item);
     temp->Seek(0, soFromBeginning);
     if (temp->Size() > 0) outStream.CopyFrom(*temp, temp->Size());

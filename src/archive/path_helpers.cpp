@@ -209,9 +209,10 @@ int32_t DriveFreeSpace(const std::string& path) {
 }
 
 std::string MakeTempName(const std::string& folder, bool create) {
-    const std::string base = FolderExists(folder) ? folder : GetTempPath();
-    return GetTempFileName(base, "VMS", create ? 0 : 1);
+    return GetTempFileName(TempFolderFor(folder), "VMS", create ? 0 : 1);
 }
+
+std::string TempFolderFor(const std::string& folder) { return FolderExists(folder) ? folder : GetTempPath(); }
 
 uint8_t Percentage(int32_t part, int32_t total) {
     int64_t p = part, t = total;

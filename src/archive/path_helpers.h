@@ -60,6 +60,9 @@ int32_t DriveFreeSpace(const std::string& path);
 // temporary folder when folder does not exist). With create a new empty file
 // of a unique name is made; without, the name for the number 1 is formed.
 std::string MakeTempName(const std::string& folder, bool create);
+// The folder temporary files go to: folder when it exists, else the
+// system's temporary folder.
+std::string TempFolderFor(const std::string& folder);
 
 // part of total in percent, one byte 0..100; large values are scaled down by
 // 256 first so the product cannot overflow.

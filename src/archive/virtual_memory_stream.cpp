@@ -19,12 +19,10 @@ TAbVirtualMemoryStream::TAbVirtualMemoryStream() {
     SetMemoryLimit(kDefaultMemoryLimit);
 }
 
+// The swap file was opened to be deleted on close: closing it removes it.
 TAbVirtualMemoryStream::~TAbVirtualMemoryStream() {
     pages_.clear();
-    if (swapFile_) {
-        swapFile_.reset();
-        DeleteFile(swapFileName_);
-    }
+    swapFile_.reset();
 }
 
 void TAbVirtualMemoryStream::SetMemoryLimit(int32_t bytes) {
@@ -95,16 +93,16 @@ TAbVirtualMemoryStream::Page& TAbVirtualMemoryStream::PageAt(int64_t pageOffset)
 }
 
 void TAbVirtualMemoryStream::OpenSwapFile() {
-    swapFileName_ = MakeTempName(swapFolder_, true);
+    // A new file of a unique name in the swap folder (the system's temporary
+    // folder when that does not exist), deleted on close: it goes with the
+    // stream, and with the process when that is interrupted or killed.
+    const std::string folder = TempFolderFor(swapFolder_);
     try {
-        if (swapFileName_.empty()) throw EStreamError("no temporary name");
-        swapFile_ = std::make_unique<TFileStream>(swapFileName_, fmOpenReadWrite | fmShareExclusive);
+        swapFile_ = TFileStream::CreateUnique(folder, "VMS", TFileLifetime::flDeleteOnClose);
     } catch (const EPlatformError&) {
-        if (!swapFileName_.empty()) DeleteFile(swapFileName_);
-        const std::string name = swapFileName_;
-        swapFileName_.clear();
-        throw EAbVMSErrorOpenSwap(name);
+        throw EAbVMSErrorOpenSwap(WithTrailingBackslash(folder) + "VMS*.TMP");
     }
+    swapFileName_ = swapFile_->FileName();
     swapFileSize_ = 0;
 }
 

@@ -14,7 +14,9 @@
 //    size is read back from there, any other page starts as zeros. Clean
 //    pages are dropped without writing; pages never written cost nothing.
 //  - The swap file ("VMS" prefix, MakeTempName) is made only when the first
-//    dirty page leaves memory, and is deleted with the stream.
+//    dirty page leaves memory. It is opened to be deleted on close, so it
+//    goes with the stream, or with the process if that dies first (on this
+//    host its name is gone as soon as it is open).
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,8 @@ public:
 
     // Name of the swap file; empty while every page has stayed in memory.
     const std::string& SwapFileName() const { return swapFileName_; }
+    // Bytes of the swap file that hold page data (0 without a swap file).
+    int64_t SwapFileSize() const { return swapFileSize_; }
     // Pages held in memory now.
     int32_t PagesInMemory() const { return static_cast<int32_t>(pages_.size()); }
 

@@ -169,9 +169,10 @@ void TAbZipArchive::WriteArchive() {
                     written = true;
                 } catch (const EAbUserAbort&) {
                     throw;
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
                     image.Seek(start, soFromBeginning);  // drop any part of the item already written
                     item.PendingAction = iaDelete;
+                    ItemFailureCause = error.what();
                     NotifyItemFailure(item, ptAdd, ecFileOpenError, 0);
                 }
                 break;
@@ -206,6 +207,26 @@ void TAbZipArchive::WriteArchive() {
     const int64_t imageSize = image.Position();
     isMultiDisk_ = false;
     image.Seek(0, soFromBeginning);
+
+    // The free space measured at the start did not know the swap files: on
+    // the archive's drive they still hold their space while the image is
+    // copied. Measured again now, with them in place, so a drive that cannot
+    // take the copy fails here, before the file is touched, with its cause.
+    if (OwnsStream()) {
+        const int32_t freeNow = DriveFreeSpace(ArchivePath());
+        // Reading the image back pushes its pages still in memory out to
+        // its swap file, which grows by them if it shares the drive.
+        int64_t needed = imageSize;
+        if (!image.SwapFileName().empty() &&
+            ExpandFileName(image.SwapFileName()).substr(0, 2) == ExpandFileName(ArchivePath()).substr(0, 2))
+            needed += imageSize - image.SwapFileSize();
+        if (freeNow >= 0 && needed > int64_t{freeNow} + Stream().Size())
+            throw EAbBadStream("EAbZipStreamFull", "Not enough free space on the drive for the archive " +
+                                                       ArchivePath() + ": " + std::to_string(needed) +
+                                                       " bytes needed, " +
+                                                       std::to_string(int64_t{freeNow} + Stream().Size()) +
+                                                       " available");
+    }
 
     if (OwnsStream()) {
         // The new stream opens before the old one closes, so a file held by

@@ -265,11 +265,15 @@ void TAbCustomZipper::ConfigureArchive() {
 }
 
 void TAbCustomZipper::AssignFileName(const std::string& value) {
-    fileName_ = value;
     if (archive_) {
-        archive_->Commit();  // an error here passes to the caller; the archive stays open
-        archive_.reset();
+        // The current archive is let go whether or not its pending changes
+        // can be saved: a failed save reaches this caller once, and is not
+        // tried again by every later name.
+        const std::unique_ptr<TAbArchive> current = std::move(archive_);
+        fileName_.clear();
+        current->Commit();
     }
+    fileName_ = value;
     TAbArchiveKind kind = archiveKind_;
     if (!value.empty()) {
         if (FileExists(value)) {

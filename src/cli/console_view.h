@@ -33,6 +33,10 @@ public:
     void Beep() override {}
     void ShowMessage(const std::string& text) override { pending_.push_back({false, text}); }
     void ShowErrorMessage(const std::string& text) override { pending_.push_back({true, text}); }
+    // The cause goes on the line below the message.
+    void ShowFailure(const std::string& text, const std::string& cause) override {
+        pending_.push_back({true, cause.empty() ? text : text + "\n" + cause});
+    }
     void ShowMessageBox(const std::string&, const std::string& text) override { pending_.push_back({true, text}); }
     void ShowException(const std::string& message) override { pending_.push_back({true, message}); }
 

@@ -2,9 +2,11 @@
 // full test and the fixed-code cost (design notes in lz_stream.h).
 #include "deflate/lz_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "deflate/code_tables.h"
+#include "deflate/deflate_error.h"
 #include "deflate/input_window.h"
 #include "deflate/translator.h"
 #include "platform/platform_error.h"
@@ -25,6 +27,8 @@ void TAbDfLZStream::Clear(int64_t startOffset) {
     matchCount_ = 0;
     storedSize_ = 0;
     startOffset_ = startOffset;
+    checkToken_ = 0;
+    checkInToken_ = 0;
 }
 
 bool TAbDfLZStream::IsFull() const {
@@ -118,7 +122,33 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
 
 void TAbDfLZStream::FetchStoredBytes(void* buffer, int32_t count) {
     window_->ReadSource(buffer, count, startOffset_);
+    CheckStoredBytes(static_cast<const uint8_t*>(buffer), count);
     startOffset_ += count;
+}
+
+void TAbDfLZStream::CheckStoredBytes(const uint8_t* bytes, int32_t count) {
+    int32_t i = 0;
+    while (i < count && checkToken_ < tokenCount_) {
+        const uint32_t token = tokens_[static_cast<size_t>(checkToken_)];
+        bool same = true;
+        if ((token & 0xFFFF) == 0) {  // a literal
+            same = bytes[i] == static_cast<uint8_t>(token >> 16);
+            ++i;
+            ++checkToken_;
+        } else {
+            const int32_t length = static_cast<int32_t>(token & 0xFFFF) + 1;
+            const int32_t distance = static_cast<int32_t>(token >> 16) + 1;
+            const int32_t n = std::min(length - checkInToken_, count - i);
+            for (int32_t k = i; k < i + n && same; ++k) same = k < distance || bytes[k] == bytes[k - distance];
+            i += n;
+            checkInToken_ += n;
+            if (checkInToken_ == length) {
+                checkInToken_ = 0;
+                ++checkToken_;
+            }
+        }
+        if (!same) throw EAbInternalDeflateError("the source changed while it was being read");
+    }
 }
 
 }  // namespace tavzip

@@ -53,10 +53,16 @@ public:
     void Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
                 const TAbDfDecodeHuffmanTree& distanceTree, bool deflate64) const;
     // Reads count bytes of the source from the start offset and advances it.
+    // The bytes read again must be the ones the tokens stand for: every
+    // literal is compared, and every match whose source lies in the same
+    // read. A source that changed since the first read raises
+    // EAbInternalDeflateError rather than let stored data disagree with the
+    // checksum of the first read.
     void FetchStoredBytes(void* buffer, int32_t count);
 
 private:
     bool IsFull() const;
+    void CheckStoredBytes(const uint8_t* bytes, int32_t count);
 
     TAbDfInputWindow* window_;
     bool deflate64_;
@@ -68,6 +74,9 @@ private:
     int32_t matchCount_ = 0;
     int32_t storedSize_ = 0;
     int64_t startOffset_ = 0;
+    // Where the check of re-read stored bytes stands: token, bytes of it done.
+    int32_t checkToken_ = 0;
+    int32_t checkInToken_ = 0;
 };
 
 }  // namespace tavzip

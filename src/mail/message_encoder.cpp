@@ -17,18 +17,27 @@ void WriteLineTo(TStream& destination, const std::string& line) {
 
 }  // namespace
 
+// The source is read to its end, and the bytes read must be the size it
+// had at the start: a file another program shortens or extends while it is
+// sent raises instead of going out cut short or with a tail of another
+// version. Nothing beyond the starting size is sent.
 void TIdMessageEncoderMIME::EncodeStream(TStream& source, TStream& destination) {
     TIdEncoderMIME coder;
     source.SetPosition(0);
     const int64_t size = source.Size();
     int64_t taken = 0;
     uint8_t chunk[kBytesPerLine];
-    while (taken < size) {
+    for (;;) {
         const int32_t got = source.Read(chunk, kBytesPerLine);
-        if (got <= 0) break;  // the file shrank while it was being sent
+        if (got <= 0) break;
         taken += got;
+        if (taken > size) break;
         WriteLineTo(destination, coder.EncodeBytes(chunk, static_cast<size_t>(got)));
     }
+    if (taken != size)
+        throw EIdException("The file " + Filename + " changed while it was being sent: " + std::to_string(size) +
+                           " bytes when it was opened, " + (taken > size ? "more" : std::to_string(taken)) +
+                           " read");
 }
 
 TIdMessageEncoderUUE::TIdMessageEncoderUUE()

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -30,9 +32,12 @@ std::string ReasonOf(int error, int& code) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(path), mode_(mode) {
+TFileStream::TFileStream(const std::string& path, uint16_t mode, TFileLifetime lifetime)
+    : fileName_(path), mode_(mode) {
     const bool create = (mode & 0xFF00) == fmCreate;
-    int flags = O_CLOEXEC;
+    // Non-blocking only while opening: a pipe must not hold the open until a
+    // writer comes; it is refused below like every other special file.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (create) {
         flags |= O_RDWR | O_CREAT | O_TRUNC;
     } else {
@@ -44,22 +49,56 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(pat
     }
     const std::string host = HostPathOf(path);
     int error = ENOTDIR;
-    if (!host.empty()) {
+    bool special = false;  // a pipe, socket or device, or a link to one
+    struct stat before {};
+    if (!host.empty() && stat(host.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
+        special = true;  // known before anything is opened
+    } else if (!host.empty()) {
         fd_ = open(host.c_str(), flags, 0666);
         error = errno;
         struct stat st {};
-        if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            special = !S_ISDIR(st.st_mode);
             close(fd_);
             fd_ = -1;
-            error = EISDIR;
         }
+        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     if (fd_ < 0) {
         int code = 0;
-        const std::string reason = ReasonOf(error, code);
+        const std::string reason = special ? std::string("It is not a regular file.") : ReasonOf(error, code);
         if (create) throw EFCreateError("Cannot create file \"" + path + "\". " + reason, code);
         throw EFOpenError("Cannot open file \"" + path + "\". " + reason, code);
     }
+    if (lifetime == TFileLifetime::flDeleteOnClose) unlink(host.c_str());
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateUnique(const std::string& folder, const std::string& prefix,
+                                                      TFileLifetime lifetime) {
+    // Start from a number that differs between processes and calls, and take
+    // the first one whose file can be created new. A file to be deleted on
+    // close loses its name in the next step after it is made.
+    static uint32_t counter = 0;
+    const auto ticks = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint32_t number = ((ticks ^ static_cast<uint32_t>(getpid()) * 2654435761u) + counter++) & 0xFFFFu;
+    int error = ENOTDIR;
+    for (uint32_t attempt = 0; attempt < 0x10000u; ++attempt, number = (number + 1) & 0xFFFFu) {
+        if (number == 0) continue;
+        const std::string name = GetTempFileName(folder, prefix, number);
+        const std::string host = HostPathOf(name);
+        if (host.empty()) break;
+        const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (lifetime == TFileLifetime::flDeleteOnClose) unlink(host.c_str());
+            return std::unique_ptr<TFileStream>(new TFileStream(name, fmCreate, fd));
+        }
+        error = errno;
+        if (error != EEXIST) break;
+    }
+    int code = 0;
+    throw EFCreateError(
+        "Cannot create file \"" + WithBackslash(folder) + prefix.substr(0, 3) + "*.TMP\". " + ReasonOf(error, code), code);
 }
 
 TFileStream::~TFileStream() {
@@ -72,7 +111,8 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
     while (done < count) {
         const ssize_t n = read(fd_, out + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) throw EReadError("Read error in file \"" + fileName_ + "\": " + std::strerror(errno));
+        if (n == 0) break;  // the end of the file, the only short count
         done += static_cast<int32_t>(n);
     }
     return done;
@@ -84,7 +124,10 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
     while (done < count) {
         const ssize_t n = write(fd_, in + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            throw EWriteError("Write error in file \"" + fileName_ + "\": " + std::strerror(error));
+        }
         done += static_cast<int32_t>(n);
     }
     return done;

@@ -23,6 +23,12 @@ constexpr int32_t faVolumeID = 0x08;
 constexpr int32_t faDirectory = 0x10;
 constexpr int32_t faArchive = 0x20;
 constexpr int32_t faAnyFile = 0x3F;
+// Reported by the directory search only: an entry that is neither a file
+// nor a folder (a pipe, a socket, a device, or a link to one), and an entry
+// that is a symbolic link. Neither bit is in faAnyFile, and neither keeps an
+// entry out of a search.
+constexpr int32_t faDevice = 0x40;
+constexpr int32_t faSymLink = 0x400;
 
 // Host path of a drive path (case-blind resolution of missing components);
 // empty when the path names no drive. Only the platform layer should need it,
@@ -32,6 +38,9 @@ std::string HostPathOf(const std::string& drivePath);
 std::string DrivePathOf(const std::string& hostPath);
 
 bool FileExists(const std::string& path);       // an existing non-directory
+// An existing regular file (a link to one counts): not a folder, pipe,
+// socket or device. Checked without opening the file.
+bool IsRegularFile(const std::string& path);
 bool DirectoryExists(const std::string& path);  // an existing directory
 // Attribute bits of a file or folder: read-only when the owner may not write,
 // hidden for names beginning with ".", directory, archive on regular files.
@@ -42,13 +51,22 @@ int32_t FileAge(const std::string& path);
 // Size in bytes; -1 when missing.
 int64_t FileSizeOf(const std::string& path);
 
+// Deletes a file; a read-only file (faReadOnly) stays and the call fails,
+// as on Windows, whatever the host would allow. A link is deleted itself,
+// never its target.
 bool DeleteFile(const std::string& path);
 // Copies source to dest; with failIfExists an existing dest is left alone and
-// the copy fails. Returns false on failure.
+// the copy fails. Returns false on failure: also when source is not a regular
+// file, or dest exists and is read-only or not a regular file.
 bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists);
 bool CreateDir(const std::string& path);
 bool RemoveDir(const std::string& path);
+// Renames a file; fails when newPath exists.
 bool RenameFile(const std::string& oldPath, const std::string& newPath);
+// Renames a file in one step, replacing whatever stands at newPath: a link
+// there is replaced itself, never followed. Fails (and changes nothing) when
+// newPath is a read-only file or a folder.
+bool RenameFileReplacing(const std::string& oldPath, const std::string& newPath);
 
 // The current folder as a drive path ("C:\Work"), and changing it.
 std::string GetCurrentDir();
@@ -92,7 +110,11 @@ struct TSearchRec {
 // Directory search with a wildcard (the pattern's last component; "*" and "?")
 // and an attribute mask: hidden, system and directory entries are returned
 // only when their bits are in the mask; "." and ".." are returned for
-// directory searches of a folder, as Windows does.
+// directory searches of a folder, as Windows does. A pattern without
+// wildcards names one entry: when several differ only in letter case, the
+// one the drive table resolves the name to (the exact name, else the first
+// in byte order) is returned, so the search finds the file that opening the
+// name reads.
 class TDirectorySearch {
 public:
     TDirectorySearch(const std::string& pattern, int32_t attributes);

@@ -22,6 +22,8 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/file_stream.h"
+#include "platform/platform_error.h"
 #include "platform/path_text.h"
 
 namespace tavzip {
@@ -77,6 +79,11 @@ bool FileExists(const std::string& path) {
     return StatHost(HostPathOf(path), st) && !S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return StatHost(HostPathOf(path), st) && S_ISREG(st.st_mode);
+}
+
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
     return StatHost(HostPathOf(path), st) && S_ISDIR(st.st_mode);
@@ -104,7 +111,9 @@ int64_t FileSizeOf(const std::string& path) {
 bool DeleteFile(const std::string& path) {
     const std::string host = HostPathOf(path);
     struct stat st {};
-    if (!StatHost(host, st) || S_ISDIR(st.st_mode)) return false;
+    if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // A link is removed itself, whatever it points to (or whether it points anywhere).
+    if (!S_ISLNK(st.st_mode) && (AttributesOf(LastComponent(host), st) & faReadOnly)) return false;
     return unlink(host.c_str()) == 0;
 }
 
@@ -113,17 +122,27 @@ bool CopyFile(const std::string& source, const std::string& dest, bool failIfExi
     const std::string to = HostPathOf(dest);
     if (from.empty() || to.empty()) return false;
     struct stat st {};
-    if (!StatHost(from, st) || S_ISDIR(st.st_mode)) return false;
+    if (!StatHost(from, st) || !S_ISREG(st.st_mode)) return false;
     struct stat target {};
-    if (StatHost(to, target) && target.st_dev == st.st_dev && target.st_ino == st.st_ino) return false;
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (StatHost(to, target)) {
+        if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) return false;
+        if (!S_ISREG(target.st_mode) || (AttributesOf(LastComponent(to), target) & faReadOnly)) return false;
+    }
+    // Both ends are opened without waiting and checked again once open, so a
+    // pipe put in place meanwhile cannot hold the copy.
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (failIfExists ? O_EXCL : 0);
     const int out = open(to.c_str(), flags, st.st_mode & 0777);
-    if (out < 0) {
+    struct stat opened {};
+    if (out < 0 || fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode) || fstat(out, &opened) != 0 ||
+        !S_ISREG(opened.st_mode) || ftruncate(out, 0) != 0) {
+        if (out >= 0) close(out);
         close(in);
         return false;
     }
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
     bool ok = true;
     std::vector<char> buffer(1 << 16);
     while (ok) {
@@ -167,6 +186,18 @@ bool RenameFile(const std::string& oldPath, const std::string& newPath) {
     const std::string to = HostPathOf(newPath);
     if (from.empty() || to.empty() || access(to.c_str(), F_OK) == 0) return false;
     return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameFileReplacing(const std::string& oldPath, const std::string& newPath) {
+    const std::string from = HostPathOf(oldPath);
+    const std::string to = HostPathOf(newPath);
+    if (from.empty() || to.empty()) return false;
+    struct stat target {};
+    if (lstat(to.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode)) return false;
+        if (!S_ISLNK(target.st_mode) && (AttributesOf(LastComponent(to), target) & faReadOnly)) return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;  // replaces a link, never its target
 }
 
 std::string GetCurrentDir() {
@@ -246,26 +277,11 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
         return stem + hex + ".TMP";
     };
     if (unique != 0) return nameFor(unique);
-    const std::string hostFolder = HostPathOf(base);
-    if (hostFolder.empty()) return std::string();
-    // Start from a number that differs between processes and calls, and take
-    // the first one whose file can be created new.
-    static uint32_t counter = 0;
-    const auto ticks = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    uint32_t number = ((ticks ^ static_cast<uint32_t>(getpid()) * 2654435761u) + counter++) & 0xFFFFu;
-    for (uint32_t attempt = 0; attempt < 0x10000u; ++attempt, number = (number + 1) & 0xFFFFu) {
-        if (number == 0) continue;
-        const std::string name = nameFor(number);
-        const std::string host = HostPathOf(name);
-        if (host.empty()) return std::string();
-        const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            close(fd);
-            return name;
-        }
-        if (errno != EEXIST) return std::string();
+    try {
+        return TFileStream::CreateUnique(base, prefix, TFileLifetime::flKeep)->FileName();
+    } catch (const EPlatformError&) {
+        return std::string();
     }
-    return std::string();
 }
 
 struct TDirectorySearch::State {
@@ -287,19 +303,32 @@ TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attribute
         const std::string name = d->d_name;
         if (atRoot && (name == "." || name == "..")) continue;  // drive roots list neither
         if (!SearchPatternMatches(name, mask)) continue;
-        struct stat st {};
         const std::string host = (hostFolder == "/" ? "/" : hostFolder + "/") + name;
-        if (stat(host.c_str(), &st) != 0) continue;
+        struct stat own {};
+        if (lstat(host.c_str(), &own) != 0) continue;
+        struct stat st = own;
+        if (S_ISLNK(own.st_mode) && stat(host.c_str(), &st) != 0) continue;  // a dangling link
         TSearchRec entry;
         entry.Name = name;
         entry.ShortName = name;
         entry.Attr = AttributesOf(name, st);
+        if (S_ISLNK(own.st_mode)) entry.Attr |= faSymLink;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) entry.Attr |= faDevice;
         entry.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
         entry.Time = DosTimeOfStat(st);
         if (SearchAttributesWanted(entry.Attr, attributes)) state_->entries.push_back(std::move(entry));
     }
     std::sort(state_->entries.begin(), state_->entries.end(),
               [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
+    // One name, one entry: the exact name, else the first in byte order, as
+    // the drive table resolves it.
+    if (mask.find_first_of("*?") == std::string::npos && state_->entries.size() > 1) {
+        auto& entries = state_->entries;
+        auto exact = std::find_if(entries.begin(), entries.end(),
+                                  [&mask](const TSearchRec& e) { return e.Name == mask; });
+        TSearchRec chosen = exact != entries.end() ? *exact : entries.front();
+        entries.assign(1, std::move(chosen));
+    }
 }
 
 TDirectorySearch::~TDirectorySearch() = default;

@@ -6,6 +6,11 @@
 // return how many moved; Seek takes an origin 0 (from the start), 1 (from the
 // current position) or 2 (from the end). ReadBuffer and WriteBuffer are the
 // all-or-nothing forms that raise EReadError / EWriteError on a short count.
+//
+// The contract every stream keeps: Read returns fewer bytes than asked only
+// at the end of the stream, and a stream that cannot read or write raises
+// (EReadError / EWriteError with the host's reason) instead of returning a
+// short count. So a caller may take a short read for the end, and only that.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +25,8 @@ class TStream {
 public:
     virtual ~TStream() = default;
 
-    // Moves up to count bytes into buffer; returns the number moved (0 at the end).
+    // Moves up to count bytes into buffer; returns the number moved, fewer
+    // than count only at the end (0 there). A failure raises.
     virtual int32_t Read(void* buffer, int32_t count) = 0;
     // Moves up to count bytes from buffer; returns the number moved.
     virtual int32_t Write(const void* buffer, int32_t count) = 0;

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <utility>
 
 #include "platform/drive_table.h"
 #include "platform/file_system.h"
@@ -102,7 +108,7 @@ TEST_F(ArchiveCommandTest, TwoRunsInOneMinuteGiveOneArchiveListedOnce) {
 TEST_F(ArchiveCommandTest, TheArchiveOfThePreviousRunIsReleasedAndDeleted) {
     Start();
     ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
-    EXPECT_EQ(form().AbZipper1().FileName(), "T:\\Program\\TAV12345-2612150905.ZIP");
+    EXPECT_EQ(form().AbZipper1().FileName(), "");  // let go before the archive took its name
     window_->Now->minute = 6;
     ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
     EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612150905.ZIP"));
@@ -118,14 +124,22 @@ TEST_F(ArchiveCommandTest, AMissingBackupFileStopsBeforeAnythingIsAdded) {
     EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to locate file T:\\Pelmark\\Backup\\COAUTH.DBF"});
     EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Error);
     EXPECT_EQ(view().Beeps, 1);
-    EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612010800.ZIP"));
-    EXPECT_TRUE(form().ArchiveList.Empty());
-    EXPECT_FALSE(form().Enabled(TControl::btnSend));
-    EXPECT_TRUE(form().Enabled(TControl::btnCopy));  // left as it was
-    EXPECT_TRUE(FileExists("T:\\Program\\TAV12345-2612150905.ZIP"));  // created empty, not listed
+    // The last good archive stays, listed, and can still be sent and copied;
+    // nothing new was created.
+    EXPECT_TRUE(FileExists("T:\\Program\\TAV12345-2612010800.ZIP"));
+    EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"});
+    EXPECT_TRUE(form().Enabled(TControl::btnSend));
+    EXPECT_TRUE(form().Enabled(TControl::btnCopy));
+    EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612150905.ZIP"));
+    EXPECT_FALSE(FileExists("T:\\Program\\~TAV12345-2612150905.ZIP"));
     EXPECT_TRUE(view().Cursors.empty());
+}
 
-    // Copy now has nothing to copy and reads nothing outside the list.
+// With nothing listed, Copy has nothing to copy and reads nothing outside
+// the list.
+TEST_F(ArchiveCommandTest, CopyWithAnEmptyListReadsNothing) {
+    Start();
+    ASSERT_TRUE(form().ArchiveList.Empty());
     window_->Browser.Answers.push_back({{"T:\\"}, true});
     EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
     EXPECT_EQ(view().Texts().back(), texts::NoArchiveToCopy);
@@ -177,6 +191,138 @@ TEST_F(ArchiveCommandTest, AnIdThatCannotBeAFileNameIsRefusedBeforeAnythingIsDel
     Start("AB 12");
     EXPECT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
     EXPECT_TRUE(FileExists("T:\\Program\\TAVAB 12-2612150905.ZIP"));
+}
+
+// A failed run, whatever stops it, leaves the last good archive and the
+// list as they were, and nothing else in the program's folder: no partial
+// archive under either name, no swap file. The cause reaches the view
+// beside the message (the command line prints it).
+TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehind) {
+    const auto host = [this](const std::string& relative) { return installation_.Drive.HostPath(relative); };
+    const std::string cat = host("Pelmark/Backup/CAT.DBF");
+    const std::string coauth = host("Pelmark/Backup/COAUTH.DBF");
+    const std::string newArchive = "Unable to create archive T:\\Program\\TAV12345-2612150905.ZIP";
+    const struct {
+        const char* what;
+        std::string scisId;
+        std::function<void()> before;  // after the start, before the click
+        std::string during;            // the item in progress when `change` runs
+        std::function<void()> change;
+        std::string message;
+        std::string cause;  // how the cause begins; empty: no cause given
+    } cases[] = {
+        {"a data file missing", "12345", [&] { testing::RemoveHostTree(coauth); }, "", nullptr,
+         "Unable to locate file T:\\Pelmark\\Backup\\COAUTH.DBF", ""},
+        {"CAT.DBF a link to /dev/zero", "12345",
+         [&] {
+             testing::RemoveHostTree(cat);
+             ASSERT_EQ(symlink("/dev/zero", cat.c_str()), 0);
+         },
+         "", nullptr, "Unable to use file T:\\Pelmark\\Backup\\CAT.DBF: it is not a regular file.", ""},
+        {"COAUTH.DBF a pipe", "12345",
+         [&] {
+             testing::RemoveHostTree(coauth);
+             ASSERT_EQ(mkfifo(coauth.c_str(), 0600), 0);
+         },
+         "", nullptr, "Unable to use file T:\\Pelmark\\Backup\\COAUTH.DBF: it is not a regular file.", ""},
+        {"COAUTH.DBF gone while CAT.DBF is packed", "12345", nullptr, "CAT.DBF",
+         [&] { testing::RemoveHostTree(coauth); }, newArchive,
+         "T:\\Pelmark\\Backup\\COAUTH.DBF: not found when it was to be added"},
+        {"CAT.DBF grows while it is packed", "12345", nullptr, "CAT.DBF",
+         [&] { testing::WriteHostFile(cat, testing::ReadHostFile(cat) + "one more record"); }, newArchive,
+         "T:\\Pelmark\\Backup\\CAT.DBF: The file changed while it was being read"},
+        {"a folder where the archive would go", "12345",
+         [&] { installation_.Drive.MakeFolder("Program/TAV12345-2612150905.ZIP"); }, "", nullptr, newArchive,
+         "The new archive could not take the name T:\\Program\\TAV12345-2612150905.ZIP"},
+        {"an SCIS ID that makes the path too long", std::string(240, '7'), nullptr, "", nullptr,
+         "Invalid SCIS ID. It is part of the archive's file name and makes the archive's path longer than 258 "
+         "characters.",
+         ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"$Details.txt", "CAT.DBF", "COAUTH.DBF"})
+            testing::RemoveHostTree(host(std::string("Pelmark/Backup/") + name));
+        testing::RemoveHostTree(host("Program"));
+        installation_.Write();
+        installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "the last good archive");
+        Start(c.scisId);
+        ASSERT_EQ(form().ArchiveList.Count(), 1u) << c.what;
+        ASSERT_TRUE(form().Enabled(TControl::btnSend)) << c.what;
+        if (c.before) c.before();
+        std::function<void()> change = c.change;
+        form().AbZipper1().OnArchiveItemProgress = [&](TAbObject&, TAbArchiveItem& item, uint8_t, bool&) {
+            if (change && item.Name() == c.during) std::exchange(change, nullptr)();
+        };
+        const std::set<std::string> program = testing::HostFolderNames(host("Program"));
+
+        EXPECT_EQ(form().btnZipClick(), TCommandResult::crFailed) << c.what;
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{c.message}) << c.what;
+        if (c.cause.empty()) {
+            EXPECT_TRUE(view().Causes.empty()) << c.what;
+        } else {
+            ASSERT_EQ(view().Causes.size(), 1u) << c.what;
+            EXPECT_EQ(view().Causes[0].rfind(c.cause, 0), 0u) << c.what << ": " << view().Causes[0];
+        }
+        EXPECT_FALSE(change) << c.what << ": the change never ran";
+        EXPECT_EQ(testing::ReadHostFile(host("Program/TAV12345-2612010800.ZIP")), "the last good archive") << c.what;
+        EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"})
+            << c.what;
+        EXPECT_TRUE(form().Enabled(TControl::btnSend)) << c.what;
+        EXPECT_EQ(testing::HostFolderNames(host("Program")), program) << c.what;
+        ExpectRestored();
+    }
+}
+
+// A listed archive that is read-only stays on disk (the drive layer will
+// not delete it, as Windows would not) and is listed again after the run.
+TEST_F(ArchiveCommandTest, AReadOnlyListedArchiveStaysAndIsListedAgain) {
+    installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "kept");
+    installation_.Drive.WriteFile("Program/TAV12345-2612020800.ZIP", "deleted");
+    chmod(ProgramHost("TAV12345-2612010800.ZIP").c_str(), 0444);
+    Start();
+    ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(testing::ReadHostFile(ProgramHost("TAV12345-2612010800.ZIP")), "kept");
+    EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612020800.ZIP"));
+    EXPECT_EQ(form().ArchiveList.Items(), (std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP",
+                                                                    "T:\\Program\\TAV12345-2612150905.ZIP"}));
+}
+
+// Only regular files are archives: a link of an archive's shape is not
+// listed (so neither sent nor copied), not deleted, and the new archive
+// replaces a link standing at its own name instead of writing through it.
+TEST_F(ArchiveCommandTest, ArchiveShapedLinksAreNeitherListedNorFollowed) {
+    installation_.Drive.WriteFile("secret/passwords.txt", "not for the survey");
+    installation_.Drive.MakeFolder("Program");
+    ASSERT_EQ(symlink(installation_.Drive.HostPath("secret/passwords.txt").c_str(),
+                      ProgramHost("TAV12345-2612010800.ZIP").c_str()),
+              0);
+    ASSERT_EQ(symlink(installation_.Drive.HostPath("secret/written.zip").c_str(),
+                      ProgramHost("TAV12345-2612150905.ZIP").c_str()),
+              0);
+    Start();
+    EXPECT_TRUE(form().ArchiveList.Empty());
+    ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612150905.ZIP"});
+    EXPECT_FALSE(std::filesystem::is_symlink(ProgramHost("TAV12345-2612150905.ZIP")));
+    EXPECT_FALSE(std::filesystem::exists(installation_.Drive.HostPath("secret/written.zip")));
+    EXPECT_TRUE(std::filesystem::is_symlink(ProgramHost("TAV12345-2612010800.ZIP")));
+    EXPECT_EQ(installation_.Drive.ReadFile("secret/passwords.txt"), "not for the survey");
+    EXPECT_EQ(testing::PeerComplaints(ProgramHost("TAV12345-2612150905.ZIP")), "");
+}
+
+// CAT.DBF and cat.dbf side by side (a Windows backup copied onto a
+// case-sensitive disk): the archive takes CAT.DBF, the file the name
+// opens, as the drive layer's lookup does.
+TEST_F(ArchiveCommandTest, NamesDifferingInCaseTakeTheExactName) {
+    ASSERT_TRUE(testing::RequirePeers());
+    installation_.Drive.WriteFile("Pelmark/Backup/cat.dbf", "an older catalogue in lower case");
+    Start();
+    ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
+    const std::string zip = ProgramHost("TAV12345-2612150905.ZIP");
+    const std::vector<testing::TPeerEntry> entries = testing::PeerListing(zip);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].Name, "CAT.DBF");
+    EXPECT_TRUE(testing::PeersExtractTo(zip, "CAT.DBF", installation_.Drive.HostPath("Pelmark/Backup/CAT.DBF")));
 }
 
 TEST_F(ArchiveCommandTest, ACommandArrivingDuringTheRunIsIgnored) {

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 #include "platform/date_picture.h"
 #include "support/app_fixtures.h"
@@ -212,6 +218,42 @@ TEST_F(DataFolderCheckTest, UtilitiesWithoutVersionGoToTheDefaultErrorDisplay) {
     EXPECT_EQ(form().Text(TControl::lblBU), "14 December 2026 at 16:45");
     EXPECT_EQ(form().Enabled(TControl::btnZip), zipBefore);  // buttons not updated by this check
     ExpectCursorAndStatusRestored();
+}
+
+// A settings file, title file or utilities program that is a pipe would
+// hold the check until some other program wrote to it. Each is opened
+// without waiting and refused as an unreadable file, with the row the check
+// already has for that file.
+TEST_F(DataFolderCheckTest, APipeInPlaceOfAFileNeverHoldsTheCheck) {
+    const struct {
+        const char* file;
+        TCommandResult result;
+        const char* message;  // how the first message begins
+    } cases[] = {
+        {"Pelmark/Backup/$Details.txt", TCommandResult::crFailed, "Unable to read file T:\\Pelmark\\Backup\\$Details.txt"},
+        {"Pelmark/PELEDIT.INI", TCommandResult::crSucceeded, "Send Mail has not been configured!"},
+        {"Pelmark/PelUtil.exe", TCommandResult::crFailed,
+         "Unable to read version information of \"T:\\Pelmark\\PelUtil.exe\": Cannot open file \"T:\\Pelmark\\PelUtil.exe\". "
+         "It is not a regular file."},
+    };
+    for (const auto& c : cases) {
+        installation_.Write();
+        const std::string pipe = installation_.Drive.HostPath(c.file);
+        testing::RemoveHostTree(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        view().Forget();
+        auto checking = std::async(std::launch::async, [this] { return Check("T:\\Pelmark"); });
+        if (checking.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);  // lets the waiting open go
+            checking.wait();
+            close(writer);
+            FAIL() << c.file << ": the check waited on the pipe";
+        }
+        EXPECT_EQ(checking.get(), c.result) << c.file;
+        ASSERT_FALSE(view().Messages.empty()) << c.file;
+        EXPECT_EQ(view().Messages[0].Text.rfind(c.message, 0), 0u) << c.file << ": " << view().Messages[0].Text;
+        testing::RemoveHostTree(pipe);
+    }
 }
 
 }  // namespace

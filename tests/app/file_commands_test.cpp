@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/file_system.h"
@@ -72,6 +74,15 @@ TEST_F(FileCommandsTest, CopyFailuresAndCancel) {
     browser().Answers.push_back({{"T:\\Program"}, true});
     EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
     EXPECT_EQ(installation_.Drive.ReadFile("Program/TAV12345-2612150905.ZIP"), "newest archive");
+    // Onto a read-only file of that name: refused by the drive layer, as
+    // Windows refuses it, even where the host would let root write.
+    installation_.Drive.WriteFile("Locked/TAV12345-2612150905.ZIP", "kept");
+    chmod(installation_.Drive.HostPath("Locked/TAV12345-2612150905.ZIP").c_str(), 0444);
+    browser().Answers.push_back({{"T:\\Locked"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
+    EXPECT_EQ(view().Messages.back().Text, "Unable to copy file T:\\Program\\TAV12345-2612150905.ZIP to "
+                                           "T:\\Locked\\TAV12345-2612150905.ZIP");
+    EXPECT_EQ(installation_.Drive.ReadFile("Locked/TAV12345-2612150905.ZIP"), "kept");
 }
 
 TEST_F(FileCommandsTest, WebsiteOpensTheFieldThroughTheShell) {

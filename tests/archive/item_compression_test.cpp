@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <functional>
+#include <utility>
+
 #include "archive/archive_errors.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/platform_error.h"
 #include "support/archive_peers.h"
+#include "support/failing_read.h"
 #include "support/temp_drive.h"
 
 namespace tavzip {
@@ -24,6 +30,7 @@ protected:
         archive->OnArchiveItemProgress = [this](TAbObject&, TAbArchiveItem&, uint8_t p, bool& abort) {
             progress.push_back(p);
             abort = abortAt >= 0 && p >= abortAt;
+            if (duringWork) std::exchange(duringWork, nullptr)();
         };
     }
     // Compresses a file of the drive as a save would; returns the item data.
@@ -61,6 +68,7 @@ protected:
     std::unique_ptr<TAbZipItem> item;
     std::vector<int> progress;
     int abortAt = -1;
+    std::function<void()> duringWork;  // runs once, at the first progress report
 };
 
 TEST_F(ItemCompression, EmptyFileIsStoredWithOneFinalProgress) {
@@ -152,6 +160,55 @@ TEST_F(ItemCompression, StreamInsertionNeedsAStreamAndTakesThePresentMoment) {
     EXPECT_NE(streamItem->DosDate(), 0);
     EXPECT_EQ(streamItem->OriginalSize(), 23);
     EXPECT_EQ(streamItem->Checksum(), ZlibCrc("hello hello hello hello"));
+}
+
+// Another program writing the source while it is packed. Bytes read that
+// differ from the size recorded at the start, or a stored block whose
+// re-read differs from the first read, fail the item instead of giving an
+// entry whose sizes, CRC and data disagree.
+TEST_F(ItemCompression, ASourceChangingWhileReadFailsTheItem) {
+    const std::string text = testing::TextLikeBytes(300000, 11);
+    const std::string noise = testing::PseudoRandomBytes(300000, 12);
+    const std::string host = drive.HostPath("source.dbf");
+    const auto grow = [host] { testing::WriteHostFile(host, testing::ReadHostFile(host) + std::string(5000, 'g')); };
+    const auto shrink = [host] { std::filesystem::resize_file(host, 20000); };
+    const auto rewrite = [host] { testing::WriteHostFile(host, testing::PseudoRandomBytes(300000, 13)); };
+    const struct {
+        const char* what;
+        TAbZipSupportedMethod method;
+        const std::string* content;
+        std::function<void()> change;
+        const char* message;
+    } cases[] = {
+        {"grows while deflated", smDeflated, &text, grow, "The file changed while it was being read"},
+        {"shrinks while deflated", smDeflated, &text, shrink, "The file changed while it was being read"},
+        {"grows while stored", smStored, &noise, grow, "The file changed while it was being read"},
+        {"shrinks while stored", smStored, &noise, shrink, "The file changed while it was being read"},
+        {"rewritten before its stored block is read again", smDeflated, &noise, rewrite,
+         "Vantrel deflate error. (Internal cause: the source changed while it was being read)"},
+    };
+    for (const auto& c : cases) {
+        archive->CompressionMethodToUse = c.method;
+        duringWork = c.change;
+        try {
+            Compress("source.dbf", *c.content);
+            ADD_FAILURE() << c.what << ": packed without an error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(duringWork) << c.what << ": the change never ran";
+    }
+}
+
+// A read of the source that fails on the host fails the item; it is not
+// taken for the end of the file. (The memory file reports size 0, so this is
+// the storing road; the compressor's own refill is shown in the deflate tests.)
+TEST_F(ItemCompression, AReadErrorOfTheSourceFailsTheItem) {
+    testing::TFailingRead memory;
+    std::unique_ptr<TFileStream> source = memory.Open();
+    TAbZipItem streamItem;
+    TMemoryStream out;
+    EXPECT_THROW(InsertStreamItem(*archive, streamItem, out, source.get()), EReadError);
 }
 
 TEST_F(ItemCompression, PasswordIsRefusedRatherThanIgnored) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/archive_errors.h"
@@ -20,10 +21,15 @@ protected:
         drive.MakeFolder("swap");
         stream.SetSwapFileDirectory(drive.Path("swap"));
     }
+    // Swap files this process holds in the swap folder. A swap file never
+    // has a name there: it is deleted as soon as it is open, so it cannot
+    // outlive the process.
     int SwapFiles() const {
-        int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(drive.HostPath("swap")))
-            if (e.path().filename().string().rfind("VMS", 0) == 0) ++n;
+            ADD_FAILURE() << "a name in the swap folder: " << e.path();
+        int n = 0;
+        for (const std::string& path : testing::OpenFilesUnder(drive.HostPath("swap")))
+            if (std::filesystem::path(path).filename().string().rfind("VMS", 0) == 0) ++n;
         return n;
     }
     TTempDrive drive;
@@ -114,8 +120,9 @@ TEST(SwapStreamFolder, MissingSwapFolderFallsBackToTemporaryFolder) {
     stream.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
     ASSERT_FALSE(stream.SwapFileName().empty());
     EXPECT_EQ(stream.SwapFileName().rfind(GetTempPath(), 0), 0u) << stream.SwapFileName();
-    EXPECT_TRUE(FileExists(stream.SwapFileName()));
-    const std::string name = stream.SwapFileName();
+    EXPECT_FALSE(FileExists(stream.SwapFileName()));  // open, and already without a name
+    const std::vector<std::string> open = testing::OpenFilesUnder(HostPathOf(GetTempPath()));
+    EXPECT_NE(std::find(open.begin(), open.end(), HostPathOf(stream.SwapFileName())), open.end());
     stream.Seek(0, soFromBeginning);
     std::string back(data.size(), '\0');
     stream.ReadBuffer(back.data(), static_cast<int32_t>(back.size()));

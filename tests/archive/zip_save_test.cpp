@@ -2,6 +2,9 @@
 // window uses it, on a temporary drive.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include "archive/archive_errors.h"
 #include "archive/zipper.h"
 #include "platform/file_stream.h"
@@ -125,6 +128,58 @@ TEST_F(ZipSave, AbortFromArchiveProgressLeavesTheFileUntouched) {
     EXPECT_EQ(testing::PeerComplaints(drive.HostPath("OUT.ZIP")), "");
     EXPECT_TRUE(testing::PeersExtractTo(drive.HostPath("OUT.ZIP"), "a.txt", drive.HostPath("a.txt")));
     EXPECT_TRUE(testing::PeersExtractTo(drive.HostPath("OUT.ZIP"), "b.txt", drive.HostPath("b.txt")));
+}
+
+// A small disk of its own: a tmpfs mounted in a mount namespace of this
+// test process only. Returns false (and the test is skipped) where the
+// process may not mount.
+bool MountSmallDisk(const std::string& hostFolder, const std::string& size) {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return mount("tmpfs", hostFolder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+// The archive and its swap files on one small disk. The image of the new
+// archive sits in a swap file on that disk while it is copied into the
+// archive, so the space it holds is not there for the copy: the save fails
+// before it touches the file, saying why, instead of running out of space
+// halfway through the archive.
+TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
+    const std::string small = testing::MakeHostTempFolder("small");
+    if (!MountSmallDisk(small, "760k")) {
+        testing::RemoveHostTree(small);
+        GTEST_SKIP() << "cannot mount a small disk here";
+    }
+    {
+        TTempDrive drive('T', "fixed", "U=fixed:" + small);
+        TAbZipper zipper;
+        zipper.SetBaseDirectory(drive.Root());
+        zipper.SetTempDirectory("U:\\");
+        zipper.SetAutoSave(true);
+        zipper.SetStoreOptions(kApplicationOptions);
+        drive.WriteFile("small.txt", "a small first item");
+        drive.WriteFile("big.bin", testing::PseudoRandomBytes(400 * 1024, 21));  // stored: 400 KiB
+        zipper.SetFileName("U:\\OUT.ZIP");
+        zipper.AddMatchingFiles(drive.Path("small.txt"), 0);
+        const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
+        // 760 KiB free at the start: the image (400 KiB) fits, and so do the
+        // swap files of the item and the image (300 KiB each) while it is
+        // built; but the image's swap file holds all of it once it is read
+        // back, and the copy would run out of room.
+        try {
+            zipper.AddMatchingFiles(drive.Path("big.bin"), 0);
+            ADD_FAILURE() << "the save did not fail; " << zipper.Archive()->ItemFailureCause;
+        } catch (const EAbBadStream& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Invalid Stream\r\nNot enough free space on the drive for the archive "
+                                                  "U:\\OUT.ZIP: ",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+        EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
+    }
+    umount2(small.c_str(), MNT_DETACH);
+    testing::RemoveHostTree(small);
 }
 
 TEST_F(ZipSave, DuplicateNameFreshensOnlyWhenTheSourceChanged) {

@@ -171,6 +171,29 @@ TEST_F(Zipper, NewNameCommitsTheEmptyCurrentArchive) {
     EXPECT_EQ(drive.ReadFile("SECOND.ZIP").size(), 0u);
 }
 
+// A save that fails reaches the name change that commits it, once; the
+// zipper then lets go of that archive, so later names are not held up by
+// the same failed save again and again.
+TEST_F(Zipper, AFailedSaveIsReportedOnceAndNotRetried) {
+    drive.WriteFile("a.txt", "alpha alpha alpha");
+    zipper.SetAutoSave(false);
+    zipper.SetFileName(drive.Path("FIRST.ZIP"));
+    zipper.AddMatchingFiles(drive.Path("a.txt"), 0);
+    int saves = 0;
+    zipper.OnArchiveProgress = [&saves](TAbObject&, uint8_t, bool& abort) {
+        ++saves;
+        abort = true;
+    };
+    EXPECT_THROW(zipper.SetFileName(drive.Path("SECOND.ZIP")), EAbUserAbort);
+    EXPECT_EQ(zipper.Archive(), nullptr);
+    EXPECT_EQ(zipper.FileName(), "");
+    EXPECT_EQ(saves, 1);
+    zipper.SetFileName(drive.Path("THIRD.ZIP"));
+    EXPECT_EQ(saves, 1);
+    ASSERT_NE(zipper.Archive(), nullptr);
+    EXPECT_EQ(zipper.FileName(), "T:\\THIRD.ZIP");
+}
+
 TEST_F(Zipper, MissingBaseDirectoryIsRefused) {
     zipper.SetFileName(drive.Path("A.ZIP"));
     EXPECT_THROW(zipper.SetBaseDirectory(drive.Path("nowhere")), EAbNoSuchDirectory);

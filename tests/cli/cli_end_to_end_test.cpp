@@ -5,13 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <thread>
 
-#include "support/app_pe_image.h"
 #include "platform/drive_table.h"
+#include "support/app_pe_image.h"
+#include "support/archive_peers.h"
 #include "support/mail_peers.h"
 #include "support/temp_drive.h"
 #include "support/test_locale.h"
@@ -176,6 +186,149 @@ TEST_F(CliEndToEndTest, FailuresGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out, "TAV Zip 1.3.3.0\n");
     EXPECT_EQ(Run("--help").Status, 0);
+}
+
+// Names in the program's folder, which holds the program and the archives.
+std::set<std::string> ProgramFolder(const std::string& hostBin) { return testing::HostFolderNames(hostBin); }
+
+// Whether process pid holds a swap file open (one that has already lost its
+// name, as each does in the step after it is made).
+bool HoldsASwapFile(pid_t pid) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code readError;
+        const std::string target = std::filesystem::read_symlink(fd.path(), readError).string();
+        if (!readError && target.find("/VMS") != std::string::npos && target.find(" (deleted)") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A zip stopped from outside while it works: Ctrl-C, SIGTERM, or the
+// file-size limit reached while the swap file grows. The swap files go with
+// the process; the archive it was building is not taken for an archive, and
+// the next run removes it.
+TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
+    drive_.WriteFile("Pelmark/Backup/CAT.DBF", testing::PseudoRandomBytes(24 << 20, 31));
+    const struct {
+        const char* what;
+        int signal;         // sent once a swap file is open; 0: none
+        rlim_t sizeLimit;   // RLIM_INFINITY: none
+    } cases[] = {
+        {"Ctrl-C", SIGINT, RLIM_INFINITY},
+        {"SIGTERM", SIGTERM, RLIM_INFINITY},
+        {"a file-size limit", 0, 3 << 20},
+    };
+    for (const auto& c : cases) {
+        const std::string out = drive_.HostPath("out.txt");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int sink = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(sink, 1);
+            dup2(sink, 2);
+            const rlimit limit{c.sizeLimit, c.sizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_DFL);
+            execl(program_.c_str(), program_.c_str(), "zip", "--scis", "7", nullptr);
+            _exit(127);
+        }
+        if (c.signal != 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!HoldsASwapFile(pid) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(HoldsASwapFile(pid)) << c.what << ": no swap file seen";
+            kill(pid, c.signal);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << c.what << ": " << testing::ReadHostFile(out);
+        std::set<std::string> left = ProgramFolder(drive_.HostPath("bin"));
+        left.erase("tavzip-cli");
+        for (const std::string& name : left) EXPECT_NE(name.rfind("VMS", 0), 0u) << c.what << ": " << name;
+        const TResult list = Run("list");
+        EXPECT_EQ(list.Out, "") << c.what;
+    }
+    // The next run removes the unfinished archive a killed run left.
+    drive_.WriteFile("Pelmark/Backup/CAT.DBF", "a small catalogue");
+    ASSERT_EQ(Run("zip --scis 7").Status, 0);
+    std::set<std::string> left = ProgramFolder(drive_.HostPath("bin"));
+    left.erase("tavzip-cli");
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+    EXPECT_EQ(left.begin()->rfind("TAV7-", 0), 0u);
+}
+
+// A zip that fails says why below the window's message, and leaves the last
+// good archive as it was and nothing else. Here the program's folder is a
+// small disk of its own, too small for the swap file of COAUTH.DBF.
+TEST_F(CliEndToEndTest, AFailedZipPrintsItsCauseAndKeepsTheLastGoodArchive) {
+    const std::string small = drive_.HostPath("small");
+    drive_.MakeFolder("small");
+    drive_.WriteFile("Pelmark/Backup/COAUTH.DBF", testing::PseudoRandomBytes(1536 << 10, 32));
+    const uintmax_t room = std::filesystem::file_size(program_) + (1 << 20);
+    const std::string script =
+        "mount --make-rprivate / && mount -t tmpfs -o size=" + std::to_string(room / 1024 + 1) + "k tmpfs " +
+        ShellQuote(small) + " && cp " + ShellQuote(program_) + " " + ShellQuote(small) +
+        " && printf 'good' > " + ShellQuote(small + "/TAV7-2601010000.ZIP") +
+        " && TAVZIP_DRIVES=\"$TAVZIP_DRIVES;U=fixed:" + small + "\" " + ShellQuote(small + "/tavzip-cli") +
+        " zip --scis 7 >" + ShellQuote(drive_.HostPath("out.txt")) + " 2>" + ShellQuote(drive_.HostPath("err.txt")) +
+        "; echo $? > " + ShellQuote(drive_.HostPath("status.txt")) + "; ls " + ShellQuote(small) + " > " +
+        ShellQuote(drive_.HostPath("left.txt")) + "; cat " + ShellQuote(small + "/TAV7-2601010000.ZIP") + " > " +
+        ShellQuote(drive_.HostPath("good.txt"));
+    if (testing::RunCommand("unshare -m sh -c " + ShellQuote(script)) != 0 ||
+        !std::filesystem::exists(drive_.HostPath("status.txt")))
+        GTEST_SKIP() << "cannot mount a small disk here";
+    EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("status.txt")), "1\n");
+    const std::string err = testing::ReadHostFile(drive_.HostPath("err.txt"));
+    EXPECT_EQ(err.rfind("Unable to create archive U:\\TAV7-", 0), 0u) << err;
+    const size_t lineEnd = err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << err;
+    EXPECT_EQ(err.substr(lineEnd + 1).rfind("T:\\Pelmark\\Backup\\COAUTH.DBF: VMS: Failed to write 4096 bytes to swap file U:\\VMS", 0), 0u)
+        << err;
+    EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("good.txt")), "good");
+    EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("left.txt")), "TAV7-2601010000.ZIP\ntavzip-cli\n");
+}
+
+// The host's read failing partway through a file (a disk or a network share
+// going away), in the whole program: the zip fails and says why instead of
+// packing the bytes before the error under a matching CRC, and the send
+// fails instead of mailing the start of the archive.
+TEST_F(CliEndToEndTest, AFailingReadFailsTheZipAndTheSend) {
+    testing::TAiosmtpdServer server;
+    ASSERT_TRUE(server.Started()) << "Debian's python3-aiosmtpd is needed";
+    Settings(server.Port(), 0);
+    drive_.WriteFile("Pelmark/Backup/CAT.DBF", testing::TextLikeBytes(3000000, 41));
+    const auto failing = [](const std::string& name, int after) {
+        std::string asan = "verify_asan_link_order=0";
+        if (const char* old = std::getenv("ASAN_OPTIONS")) asan = std::string(old) + ":" + asan;
+        return "LD_PRELOAD=" + ShellQuote(TAVZIP_FAILING_READ_SHIM) + " TAVZIP_FAIL_READ_OF=" + ShellQuote(name) +
+               " TAVZIP_FAIL_READ_AFTER=" + std::to_string(after) + " ASAN_OPTIONS=" + ShellQuote(asan);
+    };
+
+    const TResult zip = Run("zip --scis 7", "", failing("/Pelmark/Backup/CAT.DBF", 1 << 20));
+    EXPECT_EQ(zip.Status, 1) << zip.Out << zip.Err;
+    EXPECT_EQ(zip.Out, "");
+    EXPECT_NE(zip.Err.find("\nT:\\Pelmark\\Backup\\CAT.DBF: Read error in file \"T:\\Pelmark\\Backup\\CAT.DBF\": " +
+                           std::string(std::strerror(EIO)) + "\n"),
+              std::string::npos)
+        << zip.Err;
+    EXPECT_EQ(OnlyArchive(), "");
+
+    ASSERT_EQ(Run("zip --scis 7").Status, 0);
+    const std::string archive = OnlyArchive();
+    ASSERT_NE(archive, "");
+    const std::string name = "/" + std::filesystem::path(archive).filename().string();
+    const auto size = static_cast<int>(std::filesystem::file_size(archive));
+    ASSERT_GT(size, 200000);
+    const TResult send = Run("send", "", failing(name, size / 2));
+    EXPECT_EQ(send.Status, 1) << send.Out << send.Err;
+    EXPECT_EQ(send.Err, "Unable to send email. ERROR: Read error in file \"T:\\bin\\" + name.substr(1) + "\": " +
+                            std::strerror(EIO) + "\n");
+    EXPECT_EQ(server.ReceivedCount(), 0);
+    // Without the failure the same archive goes out whole.
+    ASSERT_EQ(Run("send").Status, 0);
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    EXPECT_EQ(server.Received(1).Attachment, testing::ReadHostFile(archive));
 }
 
 TEST_F(CliEndToEndTest, AnUnreachableServerFailsTheSend) {

@@ -1,6 +1,7 @@
 // Block choice and block layout: the cheapest-of-three rule with its ties,
 // stored pieces, and the header of a dynamic block.
 #include "deflate/block_writer.h"
+#include "deflate/deflate_error.h"
 
 #include <gtest/gtest.h>
 
@@ -134,12 +135,17 @@ TEST(Blocks, StoredOnlyModeCutsPiecesOf65535) {
 // One block that stands for more than 65535 bytes is stored in pieces, read
 // again from the source; only the last piece of the final block is final.
 TEST(Blocks, LargeStoredBlockIsWrittenInPieces) {
-    const Bytes input = testing::RandomBytes(110000, 12);
+    // 258 random bytes over and over, so that matches of 258 at distance 258
+    // describe the data; 65535 is no multiple of 258, so pieces out of
+    // place would show in the output.
+    const Bytes pattern = testing::RandomBytes(258, 12);
+    Bytes input;
+    while (input.size() < 110000) input.insert(input.end(), pattern.begin(), pattern.end());
     for (bool final : {false, true}) {
         TMemoryStream source = testing::StreamOf(input);
         TAbDfInputWindow window(&source, 0, 32768, 32, false, true);
         TAbDfLZStream lz(&window, false);
-        for (int i = 0; i < 400; ++i) lz.PutLengthDistance(258, 1);  // 103200 bytes
+        for (int i = 0; i < 400; ++i) lz.PutLengthDistance(258, 258);  // 103200 bytes
         TMemoryStream dest;
         TAbDfOutBitStream bits(&dest);
         WriteStoredBlock(final, lz, bits, lz.StoredByteCount());
@@ -156,6 +162,30 @@ TEST(Blocks, LargeStoredBlockIsWrittenInPieces) {
         EXPECT_EQ(blocks[1].storedLength, 103200 - 65535);
         EXPECT_EQ(blocks[1].final, final);
         EXPECT_EQ(reader.Output(), Bytes(input.begin(), input.begin() + 103200));
+    }
+}
+
+// Stored data is read from the source a second time; bytes that are not
+// the ones the tokens stand for (the source changed in between) are
+// refused rather than stored under the checksum of the first read.
+TEST(Blocks, StoredBytesThatDisagreeWithTheTokensAreRefused) {
+    const Bytes input = testing::RandomBytes(110000, 12);
+    const struct {
+        const char* what;
+        bool literals;  // else matches at distance 1, which random bytes are not
+    } cases[] = {{"literals", true}, {"matches", false}};
+    for (const auto& c : cases) {
+        TMemoryStream source = testing::StreamOf(input);
+        TAbDfInputWindow window(&source, 0, 32768, 32, false, true);
+        TAbDfLZStream lz(&window, false);
+        if (c.literals) {
+            for (int i = 0; i < 1000; ++i) lz.PutLiteral(static_cast<uint8_t>(input[static_cast<size_t>(i)] ^ (i == 700)));
+        } else {
+            for (int i = 0; i < 10; ++i) lz.PutLengthDistance(258, 1);
+        }
+        TMemoryStream dest;
+        TAbDfOutBitStream bits(&dest);
+        EXPECT_THROW(WriteStoredBlock(true, lz, bits, lz.StoredByteCount()), EAbInternalDeflateError) << c.what;
     }
 }
 

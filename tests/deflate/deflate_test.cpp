@@ -10,6 +10,7 @@
 #include "block_reader.h"
 #include "capped_stream.h"
 #include "platform/platform_error.h"
+#include "support/failing_read.h"
 #include "support/temp_drive.h"
 #include "zlib_peer.h"
 
@@ -231,6 +232,16 @@ TEST(Deflate, SourceReadErrorsPassUnchanged) {
         TMemoryStream dest;
         EXPECT_THROW(Deflate(source, dest, nullptr), EReadError) << goodReads;
     }
+}
+
+// The same through a real file: a failing host read in the middle of the
+// window's refill is an error for the caller, not the end of the input.
+TEST(Deflate, FileReadErrorDuringTheRefillReachesTheCaller) {
+    testing::TTempDrive drive;
+    testing::TFailingRead memory;
+    std::unique_ptr<TFileStream> source = memory.Open();
+    TMemoryStream dest;
+    EXPECT_THROW(Deflate(*source, dest, nullptr), EReadError);
 }
 
 // Stored-only mode with a size larger than the source: the missing bytes

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,53 @@ TEST_F(MessageClientFixture, UnreadableAttachmentRaisesTheFileErrorAndClosesTheS
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "");  // the part header's blank line; nothing after
     EXPECT_EQ(lines[lines.size() - 2], "        filename=\"missing.zip\"");
+}
+
+// The attachment is read to its end and must hold the bytes it had when it
+// was opened: a file another program extends or shortens while it is sent,
+// or one whose read fails on the host, ends the message with an error and
+// never with its closing boundary.
+TEST_F(MessageClientFixture, AnAttachmentThatChangesOrFailsWhileSentRaises) {
+    const std::string host = drive_.HostPath("out/TAV42-2612151030.ZIP");
+    const struct {
+        const char* what;
+        bool memory;  // the process's own memory file, whose reads fail
+        std::function<void()> change;
+        std::string message;
+    } cases[] = {
+        {"grows", false, [host] { testing::WriteHostFile(host, testing::ReadHostFile(host) + "more"); },
+         "The file TAV42-2612151030.ZIP changed while it was being sent: 200000 bytes when it was opened, more read"},
+        {"shrinks", false, [host] { testing::WriteHostFile(host, testing::ReadHostFile(host).substr(0, 100000)); },
+         "The file TAV42-2612151030.ZIP changed while it was being sent: 200000 bytes when it was opened, 100000 read"},
+        {"fails", true, nullptr, std::string("Read error in file \"C:\\proc\\self\\mem\": ") + std::strerror(EIO)},
+    };
+    for (const auto& c : cases) {
+        TIdMessage& message = message_;
+        message.MessageParts.Clear();
+        if (c.memory) {
+            TIdAttachment::Create(message.MessageParts, "C:\\proc\\self\\mem");
+        } else {
+            Attach("TAV42-2612151030.ZIP", std::string(200000, 'z'));
+        }
+        std::function<void()> change = c.change;
+        client_.OnWork = [&change](TIdComponent&, TWorkMode, int32_t count) {
+            if (count > 1000 && change) std::exchange(change, nullptr)();
+        };
+        TScriptServer server([](TScriptPeer& peer) { peer.ReadToEnd(); });
+        client_.Host = "127.0.0.1";
+        client_.Port = server.Port();
+        client_.Connect(1000);
+        try {
+            client_.WriteMessage(message, false);
+            ADD_FAILURE() << c.what << ": sent without an error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), c.message) << c.what;
+        }
+        client_.Disconnect();
+        const std::vector<std::string> lines = server.Finish();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), kBoundaryLine + "--"), lines.end()) << c.what;
+        EXPECT_FALSE(change) << c.what << ": the change never ran";
+    }
 }
 
 TEST_F(MessageClientFixture, MessageWithoutPartsIsItsBodyLines) {

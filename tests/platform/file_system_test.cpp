@@ -4,6 +4,8 @@
 #include <utime.h>
 
 #include <ctime>
+#include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,98 @@ TEST(FileOperations, CopyDeleteAndRename) {
     EXPECT_FALSE(DeleteFile("T:\\a.zip"));
     EXPECT_TRUE(RenameFile("T:\\b.zip", "T:\\c.zip"));
     EXPECT_TRUE(FileExists("T:\\c.zip"));
+}
+
+// What the host would allow but Windows refuses, and what never ends or
+// never answers: a read-only file is neither deleted nor overwritten by a
+// copy, pipes and devices are neither copied from nor onto, and a link is
+// deleted or replaced itself, never followed.
+TEST(FileOperations, ReadOnlyFilesSpecialFilesAndLinks) {
+    TTempDrive drive;
+    drive.WriteFile("a.zip", "archive");
+    drive.WriteFile("locked.zip", "kept");
+    chmod(drive.HostPath("locked.zip").c_str(), 0444);
+    ASSERT_EQ(mkfifo(drive.HostPath("pipe.zip").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", drive.HostPath("zero.zip").c_str()), 0);
+    drive.WriteFile("outside/target.txt", "not ours");
+    ASSERT_EQ(symlink(drive.HostPath("outside/target.txt").c_str(), drive.HostPath("link.zip").c_str()), 0);
+    ASSERT_EQ(symlink(drive.HostPath("outside/gone.txt").c_str(), drive.HostPath("dangling.zip").c_str()), 0);
+
+    const struct {
+        const char* path;
+        bool regular;
+    } kinds[] = {{"T:\\a.zip", true},      {"T:\\locked.zip", true}, {"T:\\pipe.zip", false},
+                 {"T:\\zero.zip", false},  {"T:\\link.zip", true},   {"T:\\dangling.zip", false},
+                 {"T:\\outside", false},   {"T:\\missing.zip", false}};
+    for (const auto& k : kinds) EXPECT_EQ(IsRegularFile(k.path), k.regular) << k.path;
+
+    // Copies: each returns at once, and only regular files take part.
+    EXPECT_FALSE(CopyFile("T:\\a.zip", "T:\\locked.zip", false));
+    EXPECT_EQ(drive.ReadFile("locked.zip"), "kept");
+    EXPECT_FALSE(CopyFile("T:\\pipe.zip", "T:\\copy.zip", false));
+    EXPECT_FALSE(CopyFile("T:\\zero.zip", "T:\\copy.zip", false));
+    EXPECT_FALSE(CopyFile("T:\\a.zip", "T:\\pipe.zip", false));
+    EXPECT_FALSE(FileExists("T:\\copy.zip"));
+
+    // Deletion: the read-only file stays (even for root), links go themselves.
+    EXPECT_FALSE(DeleteFile("T:\\locked.zip"));
+    EXPECT_EQ(drive.ReadFile("locked.zip"), "kept");
+    EXPECT_TRUE(DeleteFile("T:\\link.zip"));
+    EXPECT_EQ(drive.ReadFile("outside/target.txt"), "not ours");
+    EXPECT_TRUE(DeleteFile("T:\\dangling.zip"));
+    EXPECT_FALSE(std::filesystem::exists(drive.HostPath("outside/gone.txt")));
+
+    // Replacing rename: over a file, over a link (the link goes, its target
+    // stays), never over a read-only file or a folder.
+    ASSERT_EQ(symlink(drive.HostPath("outside/target.txt").c_str(), drive.HostPath("link.zip").c_str()), 0);
+    drive.WriteFile("new1.zip", "one");
+    drive.WriteFile("new2.zip", "two");
+    EXPECT_TRUE(RenameFileReplacing("T:\\new1.zip", "T:\\a.zip"));
+    EXPECT_EQ(drive.ReadFile("a.zip"), "one");
+    EXPECT_TRUE(RenameFileReplacing("T:\\new2.zip", "T:\\link.zip"));
+    EXPECT_FALSE(std::filesystem::is_symlink(drive.HostPath("link.zip")));
+    EXPECT_EQ(drive.ReadFile("link.zip"), "two");
+    EXPECT_EQ(drive.ReadFile("outside/target.txt"), "not ours");
+    drive.WriteFile("new3.zip", "three");
+    EXPECT_FALSE(RenameFileReplacing("T:\\new3.zip", "T:\\locked.zip"));
+    EXPECT_FALSE(RenameFileReplacing("T:\\new3.zip", "T:\\outside"));
+    EXPECT_EQ(drive.ReadFile("locked.zip"), "kept");
+    EXPECT_EQ(drive.ReadFile("new3.zip"), "three");
+}
+
+// Names that differ only in letter case: a name without wildcards finds one
+// entry, the one opening that name reads. Links and special files carry
+// their own attribute bits.
+TEST(DirectorySearch, OneNameOneEntryAndTheKindOfEachEntry) {
+    TTempDrive drive;
+    drive.WriteFile("Backup/CAT.DBF", "upper");
+    drive.WriteFile("Backup/cat.dbf", "lower");
+    drive.WriteFile("Backup/Cat.Dbf", "mixed");
+    const struct {
+        const char* pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"T:\\Backup\\CAT.DBF", {"CAT.DBF"}},
+        {"T:\\Backup\\cat.dbf", {"cat.dbf"}},
+        {"T:\\Backup\\CAT.dbf", {"CAT.DBF"}},  // no exact name: the first in byte order
+        {"T:\\Backup\\*.DBF", {"CAT.DBF", "Cat.Dbf", "cat.dbf"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NamesOf(FindFiles(c.pattern, 0)), c.names) << c.pattern;
+    TFileStream opened("T:\\Backup\\CAT.dbf", fmOpenRead);
+    char five[5];
+    opened.ReadBuffer(five, 5);
+    EXPECT_EQ(std::string(five, 5), "upper");
+
+    drive.WriteFile("kinds/plain.zip", "p");
+    ASSERT_EQ(symlink(drive.HostPath("kinds/plain.zip").c_str(), drive.HostPath("kinds/link.zip").c_str()), 0);
+    ASSERT_EQ(mkfifo(drive.HostPath("kinds/pipe.zip").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", drive.HostPath("kinds/null.zip").c_str()), 0);
+    std::map<std::string, int32_t> attrs;
+    for (const TSearchRec& e : FindFiles("T:\\kinds\\*.zip", 0)) attrs[e.Name] = e.Attr;
+    EXPECT_EQ(attrs["plain.zip"], faArchive);
+    EXPECT_EQ(attrs["link.zip"], faArchive | faSymLink);
+    EXPECT_EQ(attrs["pipe.zip"], faArchive | faDevice);
+    EXPECT_EQ(attrs["null.zip"], faArchive | faDevice | faSymLink);
 }
 
 TEST(Paths, ExpandFileNameFoldsAgainstTheCurrentFolder) {

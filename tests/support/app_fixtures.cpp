@@ -12,6 +12,7 @@ std::vector<std::string> TRecordingView::Texts() const {
 
 void TRecordingView::Forget() {
     Messages.clear();
+    Causes.clear();
     StatusTexts.clear();
     PaintedStatusTexts.clear();
     ProcessedMessages = 0;

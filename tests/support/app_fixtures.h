@@ -40,6 +40,11 @@ public:
     void Beep() override { ++Beeps; }
     void ShowMessage(const std::string& text) override { Messages.push_back({TShownMessage::Plain, "", text}); }
     void ShowErrorMessage(const std::string& text) override { Messages.push_back({TShownMessage::Error, "", text}); }
+    // The window shows the message alone; the cause is kept for the tests.
+    void ShowFailure(const std::string& text, const std::string& cause) override {
+        ShowErrorMessage(text);
+        Causes.push_back(cause);
+    }
     void ShowMessageBox(const std::string& caption, const std::string& text) override {
         Messages.push_back({TShownMessage::Box, caption, text});
     }
@@ -62,6 +67,7 @@ public:
     std::function<void()> OnProcessMessages;  // runs "user input" mid-command
     int Beeps = 0;
     std::vector<TShownMessage> Messages;
+    std::vector<std::string> Causes;  // of ShowFailure, in order
 };
 
 // A browser that walks through scripted selections and then confirms the

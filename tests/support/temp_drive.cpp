@@ -67,6 +67,28 @@ TTempDrive::~TTempDrive() {
     RemoveHostTree(hostRoot_);
 }
 
+std::set<std::string> HostFolderNames(const std::string& hostFolder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(hostFolder, error)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix) {
+    std::vector<std::string> found;
+    const std::string prefix = fs::weakly_canonical(hostPrefix).string();
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (error) continue;
+        const std::string mark = " (deleted)";
+        if (target.size() > mark.size() && target.compare(target.size() - mark.size(), mark.size(), mark) == 0)
+            target.resize(target.size() - mark.size());
+        if (target.rfind(prefix, 0) == 0) found.push_back(target);
+    }
+    return found;
+}
+
 std::string TTempDrive::HostPath(const std::string& relative) const {
     std::string r = relative;
     for (char& c : r)

@@ -2,6 +2,7 @@
 // letter through TAVZIP_DRIVES, and small file helpers on host paths.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ inline TLocalDateTime LocalDateTime(int year, int month, int day, int hour = 0, 
     t.second = second;
     return t;
 }
+
+// Names of the entries of a host folder (empty when it does not exist).
+std::set<std::string> HostFolderNames(const std::string& hostFolder);
+
+// Host paths of the files this process holds open whose path begins with
+// hostPrefix, found through /proc/self/fd; a file whose name was removed
+// while it is open counts too (without the host's " (deleted)" mark).
+std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix);
 
 // Runs a command line through /bin/sh and returns its exit status; its
 // standard output and error (merged) go to *output when given.
