@@ -121,13 +121,16 @@ void TAbDfInputWindow::Slide() {
     bufferOffset_ += d;
     // Positions before the new buffer start (including none) become none.
     // Eight entries a step (both table sizes are multiples of eight, the
-    // window size being a power of two of at least 256), which compilers
-    // turn into vector code.
+    // window size being a power of two of at least 256), without a branch
+    // or a signed maximum (which the baseline vector set lacks), so that
+    // compilers turn it into plain vector code: a negative p shifted right
+    // by 31 is all ones, and p | -1 is kNone (-1); a p >= 0 stays as it is.
+    static_assert(kNone == -1);
     auto shift = [d](int32_t* table, int32_t size) {
         for (int32_t i = 0; i < size; i += 8) {
             for (int32_t k = 0; k < 8; ++k) {
                 const int32_t p = table[i + k] - d;
-                table[i + k] = p < kNone ? kNone : p;  // kNone is -1: any p < 0 becomes none
+                table[i + k] = p | (p >> 31);
             }
         }
     };
@@ -154,7 +157,10 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     };
     hash_ = ((hash_ << 5) ^ here[2]) & kHashMask;
     int32_t a = heads_[static_cast<size_t>(hash_)];
-    int32_t b = a >= 0 ? entry(a)[0] : kNone;  // read before c's entry is written
+    // Read before c's entry is written, without a branch: the slot of none
+    // (-1) is some slot of the table, and a >> 31 (all ones, kNone, for
+    // none; 0 otherwise) makes its link none again.
+    int32_t b = entry(a)[0] | (a >> 31);
     int32_t* const own = entry(c);
     own[0] = a;
     own[1] = b;
@@ -169,32 +175,43 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     int32_t best = pendingLength > 0 ? pendingLength : 2;
     int32_t budget = best >= sufficientLength ? chainLimit_ / 4 : chainLimit_;
     const int32_t windowStart = c > windowSize_ ? c - windowSize_ : 0;
-    // Candidates lie in [windowStart, c); one unsigned compare tests both
-    // ends and also rejects none (-1).
-    const uint32_t span = static_cast<uint32_t>(c - windowStart);
+    // Along a chain the positions fall, until a candidate exactly W back,
+    // which shares its chain slot with c: c's entry, written above, links
+    // back to the first candidate, and the rest of the chain repeats
+    // candidates already seen. So the next candidate must lie in
+    // [windowStart, previous candidate); one unsigned compare against the
+    // shrinking span tests both ends, rejects none (-1) and ends the walk
+    // after the candidate W back (its span is 0).
+    uint32_t span = static_cast<uint32_t>(c - windowStart);
     const uint16_t head2 = Load16(here);
     uint16_t tail2 = Load16(here + best - 1);
+    // tail + q: the pair ending at the best length in candidate q.
+    const uint8_t* tail = base + best - 1;
     int32_t bestDistance = 0;
 
     // Examines one candidate; true when the search is over.
     auto examine = [&](int32_t q) {
-        const uint8_t* cand = base + q;
         // The pair ending at the best length rejects more candidates than
         // the leading pair, so it is tested first; both must agree.
-        if (Load16(cand + best - 1) == tail2 && Load16(cand) == head2) {
-            const int32_t n = CountEqual(cand, here, maxLen);
+        if (Load16(tail + q) == tail2 && Load16(base + q) == head2) {
+            const int32_t n = CountEqual(base + q, here, maxLen);
             if (n > best) {
                 best = n;
                 bestDistance = c - q;
                 if (best >= sufficientLength) return true;
                 tail2 = Load16(here + best - 1);
+                tail = base + best - 1;
             }
         }
-        if (--budget == 0) return true;
-        // A candidate exactly W back shares its chain slot with c, which
-        // now links back to the first candidate: the rest of the chain
-        // repeats candidates already seen, so nothing more can be found.
-        return c - q == windowSize_;
+        return --budget == 0;
+    };
+    // Takes q as the next candidate when it lies in the span, and narrows
+    // the span to the positions before it.
+    auto within = [&span, windowStart](int32_t q) {
+        const uint32_t d = static_cast<uint32_t>(q - windowStart);
+        if (d >= span) return false;
+        span = d;
+        return true;
     };
     // a is the next candidate, b the one after it; the links of b are
     // fetched before a and b are examined.
@@ -202,8 +219,8 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
         const int32_t* next = entry(b);
         const int32_t nextA = next[0];
         const int32_t nextB = next[1];
-        if (static_cast<uint32_t>(a - windowStart) >= span || examine(a)) break;
-        if (static_cast<uint32_t>(b - windowStart) >= span || examine(b)) break;
+        if (!within(a) || examine(a)) break;
+        if (!within(b) || examine(b)) break;
         a = nextA;
         b = nextB;
     }
@@ -240,14 +257,19 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
     const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
     int32_t h = hash_;
-    for (int32_t p = end - hashCount; p < end; ++p) {
+    int32_t p = end - hashCount;
+    uint32_t slot = (slotBase + static_cast<uint32_t>(p)) & slotMask;  // p's chain slot
+    for (; p < end; ++p) {
         h = ((h << 5) ^ base[p + 2]) & kHashMask;
         const int32_t a = heads[h];
-        const int32_t b = a >= 0 ? chains[2 * ((slotBase + static_cast<uint32_t>(a)) & slotMask)] : kNone;
-        int32_t* const own = chains + 2 * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
+        // The slot of none (-1) is some slot of the table: it is read
+        // without a branch and its link kept only for a real position.
+        const int32_t linked = chains[2 * ((slotBase + static_cast<uint32_t>(a)) & slotMask)];
+        int32_t* const own = chains + 2 * slot;
         own[0] = a;
-        own[1] = b;
+        own[1] = a >= 0 ? linked : kNone;
         heads[h] = p;
+        slot = (slot + 1) & slotMask;
     }
     hash_ = h;
     current_ = end;

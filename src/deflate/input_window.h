@@ -1,13 +1,13 @@
 // The input window: buffered source, hash chains and the longest-match search.
 //
-// The buffer holds W + 16384 + M bytes (W the window size, M the longest
+// The buffer holds W + 65536 + M bytes (W the window size, M the longest
 // match: 258, or 65536 with Deflate64) plus two spare bytes. Matches are
 // searched for the current position among the positions of the last W
-// bytes (the window). When the window start has gone 16384 bytes into the
+// bytes (the window). When the window start has gone 65536 bytes into the
 // buffer, the bytes from the window start on slide down to the buffer start
-// and the freed space is refilled from the source; so data moves once per
-// 16 KiB and at least M bytes of look-ahead are in the buffer whenever the
-// input has them.
+// and the freed space is refilled from the source; so data moves, and the
+// hash tables are rebased, once per 64 KiB, and at least M bytes of
+// look-ahead are in the buffer whenever the input has them.
 //
 // Every position is entered once, in order, into a 14-bit hash of its
 // three bytes, h = ((h << 5) ^ byte[p + 2]) & 0x3FFF, updated incrementally.
@@ -110,7 +110,7 @@ public:
 private:
     static constexpr int32_t kHashSize = 16384;
     static constexpr int32_t kHashMask = kHashSize - 1;
-    static constexpr int32_t kSlideSpace = 16384;
+    static constexpr int32_t kSlideSpace = 65536;
     static constexpr int32_t kNone = -1;
 
     // Bookkeeping after the current position moved by count.
