@@ -262,10 +262,16 @@ std::string TMainForm::Hint(const std::string& name) const {
 }
 
 std::string TMainForm::StatusBarText() const {
-    const LRESULT length = SendMessageW(statusBar_, SB_GETTEXTLENGTHW, SB_SIMPLEID, 0);
-    std::wstring text(static_cast<size_t>(LOWORD(length)) + 1, L'\0');
-    SendMessageW(statusBar_, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.data()));
-    return Utf8Of(std::wstring(text.c_str()));
+    // The simple panel's text is asked for by its own index; status bars
+    // that keep it as their first part answer for index 0 instead.
+    for (const WPARAM part : {static_cast<WPARAM>(SB_SIMPLEID), static_cast<WPARAM>(0)}) {
+        const LRESULT length = SendMessageW(statusBar_, SB_GETTEXTLENGTHW, part, 0);
+        if (LOWORD(length) == 0) continue;
+        std::wstring text(static_cast<size_t>(LOWORD(length)) + 1, L'\0');
+        SendMessageW(statusBar_, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text.data()));
+        return Utf8Of(std::wstring(text.c_str()));
+    }
+    return std::string();
 }
 
 void TMainForm::ShowAllControls() {

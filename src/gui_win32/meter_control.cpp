@@ -62,6 +62,9 @@ LRESULT CALLBACK TMeterControl::WindowProc(HWND window, UINT message, WPARAM wPa
                 self->meter_.Height = HIWORD(lParam);
             }
             return 0;
+        case WM_PRINTCLIENT:
+            if (self) self->Paint(reinterpret_cast<HDC>(wParam));
+            return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(window, &ps);
