@@ -177,6 +177,29 @@ TEST_F(MainFormWin32Test, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFon
     EXPECT_TRUE(Enabled(*form, "btnSFolder"));
 }
 
+// A move to a screen of 144 DPI lays the form out again at one and a half
+// times the designed sizes (halves rounded up), with the font made for that
+// DPI.
+TEST_F(MainFormWin32Test, AScreenOfAnotherDpiScalesTheForm) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    RECT suggested{100, 100, 900, 800};
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    const RECT zip = testing::ChildRect(form->Control("btnZip"));
+    EXPECT_EQ(zip.left, 617);
+    EXPECT_EQ(zip.top, 12);
+    EXPECT_EQ(zip.right - zip.left, 113);
+    EXPECT_EQ(zip.bottom - zip.top, 38);
+    const RECT status = testing::ChildRect(form->Control("stbStatus"));
+    EXPECT_EQ(status.top, 593);
+    EXPECT_EQ(status.right - status.left, 756);
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, 756);
+    EXPECT_EQ(testing::FontOf(form->Control("Label5")).Height, -16);
+    EXPECT_TRUE(testing::FontOf(form->Control("Label5")).Bold);
+}
+
 TEST_F(MainFormWin32Test, TabOrderRunsFromTheSciSIdToClose) {
     TSampleInstallation installation;
     auto form = MakeForm(installation);

@@ -33,7 +33,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 # A display of our own.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -43,13 +43,13 @@ if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
   "$server" -w
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
   "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   "$server" -w
 fi
 "$server" -p
 # One small program holds the desktop for the run, so that each program
 # started later finds it ready.
-"$wine" explorer /desktop=Default,800x600 >/dev/null 2>&1 &
+"$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
 pids+=($!)
 
 mkdir -p "$work/t" "$work/mail"
