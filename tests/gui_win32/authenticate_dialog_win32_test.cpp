@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "gui_win32/form_style.h"
 #include "window_test_support.h"
 
@@ -29,7 +31,7 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
     };
     std::string user = "unchanged", password = "unchanged";
     bool looked = false;
-    testing::TModalResponder responder([&](HWND dialog) {
+    auto responder = std::make_unique<testing::TModalResponder>([&](HWND dialog) {
         looked = true;
         EXPECT_EQ(testing::TextOf(dialog), "Mail Authentication");
         RECT client;
@@ -73,6 +75,7 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
     });
     TAuthenticateDialog dialog;
     ASSERT_TRUE(dialog.GetCredentials(user, password));
+    responder.reset();
     EXPECT_TRUE(looked);
     EXPECT_EQ(user, "librarian");
     EXPECT_EQ(password, " ");
