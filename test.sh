@@ -17,3 +17,10 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVZIP_SANITIZE=ON -DTAV
 cmake --build build/sanitize -j"$jobs"
 (cd build/sanitize && TAVZIP_SANITIZED=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs")
+
+echo "== Windows build, suite under Wine"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+  TAVZIP_LINUX_CLI="$PWD/build/release/src/cli/tavzip-cli" scripts/test_windows.sh
+else
+  echo "mingw-w64 or Wine missing: the Windows build is skipped"
+fi

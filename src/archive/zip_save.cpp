@@ -94,12 +94,9 @@ void TAbZipArchive::WriteArchive() {
     }
 
     // A new file was opened to be created: reopen it for reading.
-    // The creating stream holds the file exclusively, so it closes first.
     if (auto* span = dynamic_cast<TAbSpanStream*>(&Stream()); span && span->WritingMode()) {
-        const auto mediaType = span->MediaType();
-        CloseStream();
-        auto reader = std::make_unique<TAbSpanStream>(ArchivePath(), fmOpenRead | fmShareDenyWrite, mediaType,
-                                                      SpanningThreshold());
+        auto reader = std::make_unique<TAbSpanStream>(ArchivePath(), fmOpenRead | fmShareDenyWrite,
+                                                      span->MediaType(), SpanningThreshold());
         reader->OnProgress = [this](uint8_t progress, bool& abort) { NotifySaveProgress(progress, abort); };
         ReplaceStream(std::move(reader));
     }
@@ -220,17 +217,9 @@ void TAbZipArchive::WriteArchive() {
     image.Seek(0, soFromBeginning);
 
     if (OwnsStream()) {
-        // The reading stream denies writers, so it closes before the file is
-        // opened for writing; when another program holds the file, the
-        // archive gets its reading stream back and stays as it was.
-        CloseStream();
-        std::unique_ptr<TFileStream> file;
-        try {
-            file = std::make_unique<TFileStream>(ArchivePath(), fmOpenReadWrite | fmShareDenyWrite);
-        } catch (const std::exception&) {
-            ReplaceStream(std::make_unique<TFileStream>(ArchivePath(), fmOpenRead | fmShareDenyWrite));
-            throw;
-        }
+        // The new stream opens before the old one closes, so a file held by
+        // another program leaves this archive as it was.
+        auto file = std::make_unique<TFileStream>(ArchivePath(), fmOpenReadWrite | fmShareDenyWrite);
         ReplaceStream(std::move(file));
         fileRewritten = true;
         try {

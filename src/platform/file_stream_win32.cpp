@@ -1,6 +1,12 @@
-// File streams on CreateFileW, with the system's own sharing modes. The
-// handle is wrapped in a C runtime descriptor (_open_osfhandle), so the
-// stream keeps one descriptor on every host.
+// File streams on CreateFileW. The handle is wrapped in a C runtime
+// descriptor (_open_osfhandle), so the stream keeps one descriptor on every
+// host.
+//
+// Sharing is advisory here as on the other hosts: the mode is kept
+// (ShareMode()) and every handle shares reading, writing and deletion. The
+// archive keeps its file open between commands and the save procedure opens
+// it again beside that handle; the system's locks for the modes they ask for
+// would refuse the second open.
 #include "platform/file_stream.h"
 
 #include <fcntl.h>
@@ -29,14 +35,6 @@ std::string ReasonOf(DWORD error) {
     }
 }
 
-DWORD ShareOf(uint16_t mode) {
-    switch (mode & 0x00F0) {
-        case fmShareExclusive: return 0;
-        case fmShareDenyWrite: return FILE_SHARE_READ;
-        case fmShareDenyRead: return FILE_SHARE_WRITE;
-        default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    }
-}
 
 }  // namespace
 
@@ -57,7 +55,7 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode) : fileName_(pat
     const std::string host = HostPathOf(path);
     DWORD error = ERROR_PATH_NOT_FOUND;
     if (!host.empty()) {
-        HANDLE handle = CreateFileW(WideOf(host).c_str(), access, create ? 0 : ShareOf(mode), nullptr,
+        HANDLE handle = CreateFileW(WideOf(host).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         error = GetLastError();
         if (handle != INVALID_HANDLE_VALUE) {

@@ -119,6 +119,7 @@ TEST(PathHelpers, ShortPathOfKeepsLongNamesAndReportsWhatIsMissing) {
 }
 
 TEST(PathHelpers, FoldersDrivesAndTempNames) {
+    if (!testing::CanMakeDrivesOfAnyType()) GTEST_SKIP() << "needs a removable and a RAM-disk test drive";
     const std::string usb = testing::MakeHostTempFolder("usb");
     {
         TTempDrive drive('T', "fixed", "E=removable:" + usb + ";R=ramdisk:" + usb);

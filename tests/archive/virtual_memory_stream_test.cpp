@@ -123,7 +123,8 @@ TEST(SwapStreamFolder, MissingSwapFolderFallsBackToTemporaryFolder) {
 }
 
 TEST(SwapStreamFolder, UnwritableSwapFolderRaisesOpenSwap) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    if (!testing::ReadOnlyFoldersRefuseWrites())
+        GTEST_SKIP() << "this process writes into read-only folders (root, or a Windows read-only attribute)";
     TTempDrive drive;
     drive.MakeFolder("ro");
     std::filesystem::permissions(drive.HostPath("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

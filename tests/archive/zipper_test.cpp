@@ -180,6 +180,7 @@ TEST_F(Zipper, MissingBaseDirectoryIsRefused) {
 // On a removable drive the first save of a new archive starts with the
 // single-part marker "PK00", and local header offsets count it.
 TEST(ZipperRemovable, FirstSaveOfANewArchiveCarriesTheMarker) {
+    if (!testing::CanMakeDrivesOfAnyType()) GTEST_SKIP() << "needs a removable test drive";
     TTempDrive drive('E', "removable");
     drive.WriteFile("a.txt", "alpha alpha alpha");
     TAbZipper zipper;

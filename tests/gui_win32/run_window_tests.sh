@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Win32 window tests under Wine on a virtual X server:
 #   run_window_tests.sh PROGRAM.exe [gtest options]
-# A fresh Wine prefix under a temporary folder (or TAVZIP_WINEPREFIX when the
-# caller keeps one), with the fonts of fonts-wine in its Fonts folder, a
+# A fresh Wine prefix under a temporary folder (or the WINEPREFIX the caller
+# prepared), with the fonts of fonts-wine in its Fonts folder, a
 # virtual desktop that gives the windows their frames, drive T: mapped to an
 # empty folder, and Debian's aiosmtpd accepting the login librarian / s3cret,
 # named to the tests in TAVZIP_AIOSMTPD_PORT and TAVZIP_AIOSMTPD_OUT.
@@ -18,16 +18,22 @@ server=$(dirname "$wine")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavzip-window-tests.XXXXXX")
 pids=()
+# A prefix the caller prepared (the Windows suite's, with its server and its
+# drive T:) is used as it is; otherwise the run makes its own and ends it.
+own_prefix=0
+if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
+  own_prefix=1
+  export WINEPREFIX=$work/prefix
+fi
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX=$WINEPREFIX "$server" -k 2>/dev/null || true
+  [ "$own_prefix" = 1 ] && { "$server" -k 2>/dev/null || true; }
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-export WINEPREFIX=${TAVZIP_WINEPREFIX:-$work/prefix}
 export WINEDEBUG=-all,err+module
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -38,22 +44,29 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
+if [ "$own_prefix" = 1 ]; then
   "$wine" wineboot -i >/dev/null 2>&1
   "$server" -w
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-  "$server" -w
+  "$server" -p
 fi
-"$server" -p
-# One small program holds the desktop for the run, so that each program
-# started later finds it ready.
+# Wine does not look in its own font folder by itself: "MS Sans Serif"
+# renders once the fonts are in the prefix's Fonts folder.
+[ -f "$WINEPREFIX/drive_c/windows/Fonts/sserife.fon" ] ||
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+# A virtual desktop gives the windows their frames.
+"$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+# One small program holds the desktop for the run, so that the window
+# program started after it finds the desktop ready.
 "$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
 pids+=($!)
 
-mkdir -p "$work/t" "$work/mail"
-ln -sfn "$work/t" "$WINEPREFIX/dosdevices/t:"
+# Drive T:, the tests' drive, unless the prefix has one.
+if [ ! -e "$WINEPREFIX/dosdevices/t:" ]; then
+  mkdir -p "$work/t"
+  ln -sfn "$work/t" "$WINEPREFIX/dosdevices/t:"
+fi
+mkdir -p "$work/mail"
 
 python3=/usr/bin/python3
 [ -x "$python3" ] || python3=$(command -v python3)

@@ -97,6 +97,8 @@ TEST(ResolveHostTest, LocalhostAndDottedQuadsNeedNoLookupUnknownNamesGive11001) 
 }
 
 TEST(SocketErrorTest, HostErrorNumbersMapOntoWindowsCodesAndTexts) {
+    if (WindowsSocketCode(wsaeconnrefused) == wsaeconnrefused)
+        GTEST_SKIP() << "this host's socket error numbers are the Windows codes themselves";
     struct {
         int hostErrno;
         int code;

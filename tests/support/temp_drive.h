@@ -62,6 +62,16 @@ inline TLocalDateTime LocalDateTime(int year, int month, int day, int hour = 0, 
     return t;
 }
 
+// Whether TTempDrive can make drives of every type and extra drives: the
+// Linux side's drive table can; on Windows the drives are the system's and
+// the suite has one fixed test drive, T:.
+bool CanMakeDrivesOfAnyType();
+
+// Whether a folder without write permission refuses new files to this
+// process: not for root, and not on Windows, where a folder's read-only
+// attribute does not stop writes.
+bool ReadOnlyFoldersRefuseWrites();
+
 // Runs a command line through /bin/sh and returns its exit status; its
 // standard output and error (merged) go to *output when given.
 int RunCommand(const std::string& commandLine, std::string* output = nullptr);

@@ -113,6 +113,10 @@ std::string TTempDrive::ReadFile(const std::string& relative) const { return Rea
 
 void TTempDrive::MakeFolder(const std::string& relative) const { fs::create_directories(PathOf(HostPath(relative))); }
 
+bool CanMakeDrivesOfAnyType() { return false; }
+
+bool ReadOnlyFoldersRefuseWrites() { return false; }
+
 int RunCommand(const std::string& commandLine, std::string* output) {
     if (output) *output = "no POSIX shell on this host to run: " + commandLine;
     return -1;

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,10 @@ void TTempDrive::WriteFile(const std::string& relative, const std::string& bytes
 std::string TTempDrive::ReadFile(const std::string& relative) const { return ReadHostFile(HostPath(relative)); }
 
 void TTempDrive::MakeFolder(const std::string& relative) const { fs::create_directories(HostPath(relative)); }
+
+bool CanMakeDrivesOfAnyType() { return true; }
+
+bool ReadOnlyFoldersRefuseWrites() { return geteuid() != 0; }
 
 int RunCommand(const std::string& commandLine, std::string* output) {
     FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");

@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""tavzip-cli.exe end to end, run on the Linux side of the Wine run.
+
+A sample installation is made under the Wine prefix's C: drive with fixed
+time stamps. tavzip-cli.exe, started under Wine from C:\\TAVZip, finds it by
+scanning the system's drives, zips it, and sends the archive to Debian's
+aiosmtpd on 127.0.0.1. Checked:
+- the archive is byte for byte the one the Linux build's tavzip-cli makes
+  from the same files (given as TAVZIP_LINUX_CLI; skipped without it);
+- Info-ZIP, 7-Zip and Python's zipfile accept it;
+- the received attachment is exactly the archive.
+
+Usage: cli_end_to_end.py WINE64 TAVZIP_CLI_EXE   (WINEPREFIX set)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SKIPPED = 77
+
+
+def fail(message):
+    print("FAILED: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def run(command, env=None):
+    result = subprocess.run(command, capture_output=True, env=env, timeout=120)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+def only_archive(folder):
+    names = [n for n in os.listdir(folder) if n.upper().endswith(".ZIP") and n.upper().startswith("TAV")]
+    if len(names) != 1:
+        fail(f"expected one archive in {folder}, found {names}")
+    return os.path.join(folder, names[0])
+
+
+def main():
+    wine64, program = sys.argv[1], sys.argv[2]
+    drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+    installation = os.path.join(drive_c, "Pelmark")
+    windows_bin = os.path.join(drive_c, "TAVZip")
+    for folder in (installation, windows_bin):
+        shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(windows_bin)
+    shutil.copy(program, windows_bin)
+
+    out = tempfile.mkdtemp(prefix="tavzip-mailpeer-")
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "peers", "smtp_aiosmtpd_server.py"),
+                               "--out", out], stdout=subprocess.PIPE)
+    try:
+        port = int(server.stdout.readline().split()[0])
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_sample_installation.py"), installation,
+                        "--port", str(port), "--backup", "20261214"], check=True, capture_output=True)
+        # Same time stamps for both builds: the DOS times go into the archive.
+        stamp = time.mktime((2026, 12, 14, 16, 45, 10, 0, 0, -1))
+        for name in os.listdir(os.path.join(installation, "Backup")):
+            os.utime(os.path.join(installation, "Backup", name), (stamp, stamp))
+
+        env = dict(os.environ, WINEDEBUG="-all,err+module")
+        status, stdout, stderr = run([wine64, "C:\\TAVZip\\tavzip-cli.exe", "zip", "--scis", "4242"], env)
+        if status != 0 or "created successfully." not in stdout:
+            fail(f"zip under Wine: status {status}\n{stdout}\n{stderr}")
+        archive = only_archive(windows_bin)
+        print("Windows archive:", os.path.basename(archive), os.path.getsize(archive), "bytes")
+
+        for command in (["/usr/bin/unzip", "-t", "-q", archive], ["/usr/bin/7z", "t", archive]):
+            status, stdout, stderr = run(command)
+            if status != 0:
+                fail(f"{command[0]} refused the archive:\n{stdout}{stderr}")
+        with zipfile.ZipFile(archive) as z:
+            if z.testzip() is not None or sorted(z.namelist()) != ["$Details.txt", "CAT.DBF", "COAUTH.DBF"]:
+                fail(f"zipfile: {z.namelist()}")
+
+        status, stdout, stderr = run([wine64, "C:\\TAVZip\\tavzip-cli.exe", "send"], env)
+        if status != 0 or stdout.replace("\r\n", "\n") != "Email has been sent!\n":
+            fail(f"send under Wine: status {status}\n{stdout}\n{stderr}")
+        with open(os.path.join(out, "1.attachment"), "rb") as f:
+            attachment = f.read()
+        with open(archive, "rb") as f:
+            windows_bytes = f.read()
+        if attachment != windows_bytes:
+            fail("the received attachment differs from the archive")
+        print("received attachment equals the archive")
+
+        linux_cli = os.environ.get("TAVZIP_LINUX_CLI", "")
+        if not os.access(linux_cli, os.X_OK):
+            print("TAVZIP_LINUX_CLI is not set to the Linux build's tavzip-cli: byte comparison skipped")
+            return SKIPPED
+        linux_bin = os.path.join(drive_c, "LinuxBin")
+        shutil.rmtree(linux_bin, ignore_errors=True)
+        os.makedirs(linux_bin)
+        shutil.copy(linux_cli, linux_bin)
+        linux_env = dict(os.environ, TAVZIP_DRIVES="C=fixed:" + drive_c)
+        status, stdout, stderr = run([os.path.join(linux_bin, "tavzip-cli"), "zip", "--scis", "4242",
+                                      "--data", "C:\\Pelmark"], linux_env)
+        if status != 0:
+            fail(f"zip on Linux: status {status}\n{stdout}\n{stderr}")
+        with open(only_archive(linux_bin), "rb") as f:
+            linux_bytes = f.read()
+        if linux_bytes != windows_bytes:
+            fail(f"the archives differ: Windows {len(windows_bytes)} bytes, Linux {len(linux_bytes)} bytes")
+        print(f"archive bytes equal to the Linux build's ({len(linux_bytes)} bytes)")
+        return 0
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(out, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
