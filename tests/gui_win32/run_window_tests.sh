@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Win32 window tests under Wine on a virtual X server:
 #   run_window_tests.sh PROGRAM.exe [gtest options]
-# A fresh Wine prefix under a temporary folder (or the WINEPREFIX the caller
-# prepared), with the fonts of fonts-wine in its Fonts folder, a
+# A fresh Wine prefix under a temporary folder, with the fonts of fonts-wine in its Fonts folder, a
 # virtual desktop that gives the windows their frames, drive T: mapped to an
 # empty folder, and Debian's aiosmtpd accepting the login librarian / s3cret,
 # named to the tests in TAVZIP_AIOSMTPD_PORT and TAVZIP_AIOSMTPD_OUT.
@@ -18,16 +17,12 @@ server=$(dirname "$wine")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavzip-window-tests.XXXXXX")
 pids=()
-# A prefix the caller prepared (the Windows suite's, with its server and its
-# drive T:) is used as it is; otherwise the run makes its own and ends it.
-own_prefix=0
-if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
-  own_prefix=1
-  export WINEPREFIX=$work/prefix
-fi
+# A prefix of its own, with its own server: the window programs need a
+# desktop on this run's display, which a prefix booted without one lacks.
+export WINEPREFIX=$work/prefix
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ "$own_prefix" = 1 ] && { "$server" -k 2>/dev/null || true; }
+  "$server" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,28 +39,25 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-if [ "$own_prefix" = 1 ]; then
-  "$wine" wineboot -i >/dev/null 2>&1
-  "$server" -w
-  "$server" -p
-fi
+"$wine" wineboot -i >/dev/null 2>&1
+"$server" -w
 # Wine does not look in its own font folder by itself: "MS Sans Serif"
 # renders once the fonts are in the prefix's Fonts folder.
-[ -f "$WINEPREFIX/drive_c/windows/Fonts/sserife.fon" ] ||
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-# A virtual desktop gives the windows their frames.
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+# A virtual desktop gives the windows their frames; it is set while no
+# program of the prefix runs, so that the desktop starts with it.
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+"$server" -w
+"$server" -p
 # One small program holds the desktop for the run, so that the window
 # program started after it finds the desktop ready.
 "$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
 pids+=($!)
 
-# Drive T:, the tests' drive, unless the prefix has one.
-if [ ! -e "$WINEPREFIX/dosdevices/t:" ]; then
-  mkdir -p "$work/t"
-  ln -sfn "$work/t" "$WINEPREFIX/dosdevices/t:"
-fi
+# Drive T:, the tests' drive.
+mkdir -p "$work/t"
+ln -sfn "$work/t" "$WINEPREFIX/dosdevices/t:"
 mkdir -p "$work/mail"
 
 python3=/usr/bin/python3
