@@ -11,6 +11,15 @@ cmake --build build/release -j"$(nproc)"
 if [ "${1:-}" = "--demo" ]; then
   exec demo/run_demo.sh build/release
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # A server or a container: the window has nowhere to go.
+  {
+    echo "The TAV Zip window needs a desktop, and this session has none (DISPLAY and WAYLAND_DISPLAY are not set)."
+    echo "  ./run.sh --demo                              tries everything through the command-line program"
+    echo "  build/release/src/cli/tavzip-cli --help      lists the command-line program's commands"
+  } >&2
+  exit 1
+fi
 if [ -x build/release/src/gui/tavzip ]; then
   exec build/release/src/gui/tavzip
 fi

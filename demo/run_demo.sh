@@ -71,7 +71,7 @@ echo "Drive table:   TAVZIP_DRIVES=$TAVZIP_DRIVES"
 echo "Installation:  D:\\Pelmark   (mail settings: 127.0.0.1 port $port, no login)"
 echo "Program:       D:\\TAVZip\\   (archives are written here)"
 
-if [ -n "${DISPLAY:-}" ] && [ -x "$gui" ]; then
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$gui" ]; then
   cp "$gui" "$drive/TAVZip/tavzip"
   echo
   echo "Starting the window. Type a SCIS ID (e.g. 52417), then Zip files, Send,"
@@ -81,9 +81,9 @@ if [ -n "${DISPLAY:-}" ] && [ -x "$gui" ]; then
   exit 0
 fi
 
-if [ -z "${DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo
-  echo "No display (\$DISPLAY is empty): running the same demo through tavzip-cli."
+  echo "No display (\$DISPLAY and \$WAYLAND_DISPLAY are empty): running the same demo through tavzip-cli."
 else
   echo
   echo "The window program is not built: running the same demo through tavzip-cli."

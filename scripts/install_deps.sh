@@ -10,6 +10,8 @@ packages=(
   unzip zip p7zip-full
   python3 python3-aiosmtpd
   xvfb xauth
+  xdg-utils
+  locales
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine
 )
 

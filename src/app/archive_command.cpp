@@ -28,6 +28,11 @@ void TfrmMain::ReleaseArchive() {
 }
 
 TCommandResult TfrmMain::ZipFiles() {
+    if (ExeFolder.empty()) {  // no drive holds the program: nowhere to write
+        View().Beep();
+        View().ShowErrorMessage(texts::NoProgramFolder);
+        return TCommandResult::crFailed;
+    }
     const std::string problem = ScisIdProblem(ScisId);
     if (!problem.empty()) {
         View().Beep();

@@ -34,6 +34,7 @@ std::string BackupText(const std::string& stamp, const TCalendarDate& startDate)
 
 TCommandResult TfrmMain::CheckDataFolder() {
     DetailsTitle.clear();
+    versionUnreadable_ = false;
     SetText(TControl::lblBU, "");
     SetText(TControl::lblVers, "");
     ScisId = Text(TControl::edtID);
@@ -104,8 +105,13 @@ TCommandResult TfrmMain::CheckDataFolder() {
                     return TCommandResult::crFailed;
                 }
                 if (!stamp.empty()) SetText(TControl::lblBU, BackupText(stamp, startDate_));
-                versionInfo_.SetFileName(DataFolder + DataFileNames[4]);
-                SetText(TControl::lblVers, versionInfo_.FileVersion());
+                try {
+                    versionInfo_.SetFileName(DataFolder + DataFileNames[4]);
+                    SetText(TControl::lblVers, versionInfo_.FileVersion());
+                } catch (const std::exception&) {
+                    versionUnreadable_ = true;
+                    throw;
+                }
             }
             UpdateButtons();
             result = TCommandResult::crSucceeded;

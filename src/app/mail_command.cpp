@@ -33,6 +33,9 @@ TCommandResult TfrmMain::SendMail() {
 
     SetCursor(TCursorShape::crHourGlass);
     SetStatusText(texts::PleaseWait);
+    // The connect and the transmission block the window: paint the status
+    // bar now, without handling input, or the text would never be seen.
+    View().RepaintStatusBar();
     SMTP_.Host = MailHost;
     SMTP_.Port = MailPort;
     SMTP_.Username = user;

@@ -248,6 +248,7 @@ std::string TfrmMain::GroupThousands(int64_t value) {
 
 void TfrmMain::SMTPWork(TIdComponent&, TWorkMode, int32_t AWorkCount) {
     SetStatusText(texts::BytesSent + GroupThousands(AWorkCount));
+    View().RepaintStatusBar();  // the window handles no messages while it sends
 }
 
 void TfrmMain::StBrowserSelChanged(TStBrowser& Sender) { SetStatusText(Sender.SelectedFolder); }

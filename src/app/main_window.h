@@ -84,6 +84,9 @@ inline const std::string CopyPrompt = "Select folder to copy zip file to";
 inline const std::string DataFolderPrompt = "Select folder containing Korvane data";
 inline const std::string NoArchiveToCopy = "There is no archive to copy. Create an archive with Zip files first.";
 inline const std::string NoArchiveToSend = "There is no archive to send. Create an archive with Zip files first.";
+inline const std::string NoProgramFolder =
+    "The program's own folder lies on no drive, so there is no folder to write the archive to.\r\r"
+    "Start the program from a folder on one of the drives.";
 }  // namespace texts
 
 class TfrmMain {
@@ -121,6 +124,9 @@ public:
     }
     // Whether a command is running (clicks are ignored meanwhile).
     bool Busy() const { return busy_; }
+    // Whether the last data folder check stopped at the version of
+    // PelUtil.exe (the check reports it; the other commands may go on).
+    bool VersionUnreadable() const { return versionUnreadable_; }
 
     // ---- start ---------------------------------------------------------------
     // Window creation: find the data folder, list the archives, prepare the
@@ -199,6 +205,7 @@ private:
     TCalendarDate startDate_;  // the date the window was created
 
     bool itemFailed_ = false;  // the zipper reported a failed item
+    bool versionUnreadable_ = false;
 
     // Components; destroyed in reverse order, the zipper before its links.
     TStVersionInfo versionInfo_;

@@ -99,8 +99,11 @@ private:
     };
 
     // Starts the window and checks the data folder (the given one, else the
-    // one the drive scan finds); false when there is none or it failed.
-    bool StartChecked(std::optional<std::string> data) {
+    // one the drive scan finds); false when there is none or it failed. A
+    // version of PelUtil.exe that cannot be read is reported; as in the
+    // window, where Zip and Send stay usable after that report, it stops
+    // only the commands that say so (check).
+    bool StartChecked(std::optional<std::string> data, bool versionMayFail = true) {
         if (!data) {
             data = form_->FindDataFolder("Pelmark");
             if (data->empty()) data = form_->FindDataFolder("Korvane");
@@ -112,11 +115,15 @@ private:
         }
         const TCommandResult result = form_->Start(data, true);
         view_.Flush(Failed(result));
+        if (Failed(result) && versionMayFail && form_->VersionUnreadable()) {
+            form_->UpdateButtons();  // the window does so at the user's next edit
+            return true;
+        }
         return !Failed(result);
     }
 
     int Check(const std::optional<std::string>& data) {
-        if (!StartChecked(data)) return kExitFailed;
+        if (!StartChecked(data, false)) return kExitFailed;
         view_.Info("Data folder: " + form_->DataFolder);
         view_.Info("Last backed up on: " + form_->Text(TControl::lblBU));
         view_.Info("Utilities version: " + form_->Text(TControl::lblVers));

@@ -8,14 +8,61 @@
 
 namespace tavzip::cli {
 
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string HexEscape(const char* prefix, unsigned value, int digits) {
+    std::string out = prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+    return out;
+}
+
+// Length of the valid UTF-8 sequence at text[i] and its code point; 0 when
+// the bytes there are not one.
+size_t Utf8Sequence(const std::string& text, size_t i, unsigned& codePoint) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = byte(i);
+    size_t length = 0;
+    unsigned minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, minimum = 0x80, codePoint = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, minimum = 0x800, codePoint = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, minimum = 0x10000, codePoint = lead & 0x07;
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
 std::string TConsoleView::ConsoleText(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
             out += '\n';
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += HexEscape("\\x", c, 2);  // ESC and its kin never reach the terminal
         } else {
-            out += text[i];
+            unsigned codePoint = 0;
+            const size_t length = Utf8Sequence(text, i, codePoint);
+            if (length == 0) {
+                out += HexEscape("\\x", c, 2);  // not UTF-8: a lone byte could act as a control
+            } else if (codePoint >= 0x80 && codePoint <= 0x9F) {
+                out += HexEscape("\\u", codePoint, 4);  // the C1 controls (CSI, OSC...)
+                i += length - 1;
+            } else {
+                out.append(text, i, length);
+                i += length - 1;
+            }
         }
     }
     while (!out.empty() && out.back() == '\n') out.pop_back();

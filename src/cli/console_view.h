@@ -44,7 +44,10 @@ public:
     void Info(const std::string& text);
 
     // The text as a console shows it: "\r\n" and "\r" become "\n", and a
-    // trailing line end is dropped.
+    // trailing line end is dropped. Texts come from files, settings and
+    // the mail server, none of which may steer the terminal: every other
+    // control character is shown escaped ("\x1B" for ESC, "\u009B" for the
+    // C1 control CSI), as is every byte that is not part of UTF-8 text.
     static std::string ConsoleText(const std::string& text);
 
 private:

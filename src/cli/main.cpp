@@ -6,8 +6,10 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "platform/system_locale.h"
 
 int main(int argc, char** argv) {
+    tavzip::UseHostLocale();  // archive names collate as in the window
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     const std::optional<tavzip::cli::TOptions> options = tavzip::cli::ParseCommandLine(arguments, error);

@@ -55,6 +55,8 @@ TMainForm::TMainForm(TMainFormSettings settings, QWidget* parent)
       browser_(this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(ToQString(ApplicationTitle()));
+    // The task bar entry: the title alone, while the caption adds the version.
+    setWindowIconText(ToQString(ApplicationTitle()));
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
     QPalette pal = palette();

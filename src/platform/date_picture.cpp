@@ -1,8 +1,8 @@
 // Date and time pictures. Formatting walks the picture once, run by run:
-// each run of one field letter is rendered to exactly the run's width, so
-// the output stays aligned with the picture character for character. That
-// alignment is what packing relies on: a blank is dropped only where the
-// picture position under it holds a blank-filled field letter.
+// each run of one field letter is rendered to exactly the run's width in
+// characters, and packing drops the filling blanks of a run whose letter
+// allows it, so a blank is dropped only where the picture holds a
+// blank-filled field letter.
 
 #include "platform/date_picture.h"
 
@@ -23,22 +23,30 @@ std::string Number(int value, size_t width, char fill) {
     return std::string(width - digits.size(), fill) + digits;
 }
 
-// name blank-filled on the right and cut to width.
+// name blank-filled on the right and cut to width, both counted in
+// characters: the host's text is UTF-8, where a character of a month name
+// ("październik", "сентября") takes more than one byte and cutting by bytes
+// would split it.
 std::string Name(std::string name, size_t width, bool upper) {
     if (upper)
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    name.resize(width, ' ');
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    size_t characters = 0;
+    size_t end = 0;
+    while (end < name.size()) {
+        if (!isContinuation(name[end])) {
+            if (characters == width) break;
+            ++characters;
+        }
+        ++end;
+    }
+    name.resize(end);
+    name.append(width - characters, ' ');
     return name;
 }
 
 bool IsPackedLetter(char c) { return std::string_view("DHMNSWnwt").find(c) != std::string_view::npos; }
-
-std::string Pack(const std::string& picture, const std::string& text) {
-    std::string packed;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == ' ' && i < picture.size() && IsPackedLetter(picture[i]))) packed += text[i];
-    return packed;
-}
 
 // Day of week, 0 = Sunday (Zeller's rule in the Gregorian calendar).
 int DayOfWeek(const TCalendarDate& d) {
@@ -48,17 +56,23 @@ int DayOfWeek(const TCalendarDate& d) {
 }
 
 // Renders each run of picture through field(letter, width); other characters
-// are copied. field returns nullopt for letters that are not fields.
+// are copied. field returns nullopt for letters that are not fields. With
+// pack, the blanks that fill a field are dropped where its letter is one
+// of D H M N S W n w t.
 template <typename Field>
-std::string Render(const std::string& picture, Field field) {
+std::string Render(const std::string& picture, bool pack, Field field) {
     std::string out;
     size_t i = 0;
     while (i < picture.size()) {
         const char letter = picture[i];
         size_t run = 1;
         while (i + run < picture.size() && picture[i + run] == letter) ++run;
-        std::optional<std::string> text = field(letter, run);
-        out += text ? *text : picture.substr(i, run);
+        if (std::optional<std::string> text = field(letter, run)) {
+            if (pack && IsPackedLetter(letter)) std::erase(*text, ' ');
+            out += *text;
+        } else {
+            out += picture.substr(i, run);
+        }
         i += run;
     }
     return out;
@@ -98,7 +112,7 @@ std::string FormatDatePicture(const std::string& picture, const std::optional<TC
         return blanks;
     }
     const TCalendarDate& d = *date;
-    const std::string text = Render(picture, [&](char letter, size_t width) -> std::optional<std::string> {
+    return Render(picture, pack, [&](char letter, size_t width) -> std::optional<std::string> {
         switch (letter) {
             case 'y': return Number(width >= 3 ? d.Year : d.Year % 100, width, '0');
             case 'm': return Number(d.Month, width, '0');
@@ -112,11 +126,10 @@ std::string FormatDatePicture(const std::string& picture, const std::optional<TC
             default: return std::nullopt;
         }
     });
-    return pack ? Pack(picture, text) : text;
 }
 
 std::string FormatTimePicture(const std::string& picture, const TTimeOfDay& time, bool pack) {
-    const std::string text = Render(picture, [&](char letter, size_t width) -> std::optional<std::string> {
+    return Render(picture, pack, [&](char letter, size_t width) -> std::optional<std::string> {
         switch (letter) {
             case 'h': return Number(time.Hour, width, '0');
             case 'H': return Number(time.Hour, width, ' ');
@@ -127,7 +140,6 @@ std::string FormatTimePicture(const std::string& picture, const TTimeOfDay& time
             default: return std::nullopt;
         }
     });
-    return pack ? Pack(picture, text) : text;
 }
 
 std::optional<TCalendarDate> ParseDatePicture(const std::string& picture, const std::string& text, int epoch,

@@ -9,7 +9,8 @@
 //   m  month number, zero-filled        M  month number, blank-filled
 //   d  day of the month, zero-filled    D  day of the month, blank-filled
 //   n  month name as the host's locale  N  the same in upper case
-//      gives it, blank-filled on the right and cut to the run's width
+//      gives it, blank-filled on the right and cut to the run's width,
+//      counted in characters (the host's text is UTF-8)
 //   w  weekday name, as n               W  the same in upper case
 // Time letters (FormatTimePicture only): h/H hours 0..23, m/M minutes,
 // s/S seconds; lower case zero-filled, upper case blank-filled.

@@ -74,4 +74,12 @@ private:
     std::vector<TDrive> drives_;
 };
 
+// The mount points of the file systems that are views of the kernel rather
+// than storage (proc, sysfs, devtmpfs, ...), from the host's mount list.
+std::vector<std::string> PseudoFileSystemMountPoints();
+// Whether a host folder is such a mount point or lies below one, or is
+// /proc, /sys or /dev or below them. These folders get no drive letter and
+// no place in a folder browser.
+bool IsPseudoFileSystemFolder(const std::string& hostPath, const std::vector<std::string>& mountPoints);
+
 }  // namespace tavzip

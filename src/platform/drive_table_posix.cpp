@@ -42,6 +42,11 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
     return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+// The folders the kernel fills whatever is mounted there.
+bool IsKernelFolder(const std::string& path) {
+    return StartsWithFolder(path, "/proc") || StartsWithFolder(path, "/sys") || StartsWithFolder(path, "/dev");
+}
+
 std::string NormalizeHostRoot(std::string root) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
@@ -99,6 +104,13 @@ std::string DecodeMountField(const std::string& field) {
     return out;
 }
 
+std::string ReadMountList() {
+    std::ifstream in("/proc/self/mounts");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::mutex& TableMutex() {
     static std::mutex mutex;
     return mutex;
@@ -112,10 +124,7 @@ std::unique_ptr<TDriveTable>& TableSlot() {
 TDriveTable LoadTable() {
     const char* value = std::getenv("TAVZIP_DRIVES");
     if (value != nullptr && *value != '\0') return TDriveTable::FromSetting(value);
-    std::ifstream in("/proc/self/mounts");
-    std::stringstream text;
-    text << in.rdbuf();
-    return TDriveTable::FromMounts(TDriveTable::ParseMountList(text.str()), DeviceIsRemovable);
+    return TDriveTable::FromMounts(TDriveTable::ParseMountList(ReadMountList()), DeviceIsRemovable);
 }
 
 }  // namespace
@@ -189,9 +198,7 @@ TDriveTable TDriveTable::FromMounts(const std::vector<TMountEntry>& mounts,
     char next = 'D';
     for (const auto& [point, m] : byMountPoint) {  // std::map: mount-point order
         if (point == "/") continue;
-        if (PseudoFileSystems().count(m.FileSystemType)) continue;
-        if (StartsWithFolder(point, "/proc") || StartsWithFolder(point, "/sys") || StartsWithFolder(point, "/dev"))
-            continue;
+        if (PseudoFileSystems().count(m.FileSystemType) || IsKernelFolder(point)) continue;
         if (next > 'Z') break;
         TDrive drive;
         drive.Letter = next++;
@@ -262,6 +269,22 @@ std::optional<std::string> TDriveTable::ToDrive(const std::string& hostPath) con
     while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
     std::replace(rest.begin(), rest.end(), '/', '\\');
     return std::string(1, best->Letter) + ":\\" + rest;
+}
+
+std::vector<std::string> PseudoFileSystemMountPoints() {
+    std::vector<std::string> points;
+    for (const TMountEntry& m : TDriveTable::ParseMountList(ReadMountList())) {
+        const std::string point = NormalizeHostRoot(m.MountPoint);
+        if (PseudoFileSystems().count(m.FileSystemType) && point != "/") points.push_back(point);
+    }
+    return points;
+}
+
+bool IsPseudoFileSystemFolder(const std::string& hostPath, const std::vector<std::string>& mountPoints) {
+    const std::string path = NormalizeHostRoot(hostPath);
+    if (IsKernelFolder(path)) return true;
+    return std::any_of(mountPoints.begin(), mountPoints.end(),
+                       [&](const std::string& point) { return StartsWithFolder(path, point); });
 }
 
 }  // namespace tavzip

@@ -122,7 +122,8 @@ bool SearchPatternMatches(const std::string& name, const std::string& pattern);
 inline std::string OemToAnsi(const std::string& s) { return s; }
 inline std::string AnsiToOem(const std::string& s) { return s; }
 
-// The folder of the running executable as a drive path with a trailing "\".
+// The folder of the running executable as a drive path with a trailing "\";
+// empty when no drive of the table holds it (never some other folder).
 std::string ExecutableFolder();
 
 }  // namespace tavzip

@@ -314,11 +314,10 @@ bool TDirectorySearch::Next(TSearchRec& entry) {
 std::string ExecutableFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return WithBackslash(GetCurrentDir());
+    if (n <= 0) return {};
     const std::string host(buffer, static_cast<size_t>(n));
-    std::string drive = DrivePathOf(host.substr(0, host.find_last_of('/')));
-    if (drive.empty()) drive = GetCurrentDir();
-    return WithBackslash(drive);
+    const std::string drive = DrivePathOf(host.substr(0, host.find_last_of('/')));
+    return drive.empty() ? std::string() : WithBackslash(drive);
 }
 
 }  // namespace tavzip

@@ -26,4 +26,11 @@ TSystemLocale LocaleOfName(const std::string& name);
 // The system locale at start-up.
 const TSystemLocale& SystemLocale();
 
+// Puts the locale the host's variables name into force for the whole
+// process (collation, character classes, messages), as the window toolkit
+// does at start; the "C" locale stays when they name none that loads.
+// Console programs call it first thing, so that they sort names as the
+// window does.
+void UseHostLocale();
+
 }  // namespace tavzip

@@ -1,5 +1,7 @@
 #include "platform/system_locale.h"
 
+#include <clocale>
+
 namespace tavzip {
 
 TSystemLocale LocaleOfName(const std::string& name) {
@@ -18,5 +20,7 @@ TSystemLocale LocaleOfName(const std::string& name) {
     }
     return locale;
 }
+
+void UseHostLocale() { std::setlocale(LC_ALL, ""); }
 
 }  // namespace tavzip

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "platform/drive_table.h"
 #include "platform/file_system.h"
 #include "support/app_fixtures.h"
 #include "support/archive_peers.h"
@@ -186,6 +188,33 @@ TEST_F(ArchiveCommandTest, ACommandArrivingDuringTheRunIsIgnored) {
     EXPECT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
     ASSERT_EQ(nested.size(), 1u);
     EXPECT_EQ(nested[0], TCommandResult::crIgnored);
+}
+
+// The running program (this test) on no drive of the table: the window has
+// no folder for archives and says so when Zip is clicked; nothing is written,
+// in particular not into the current folder.
+TEST_F(ArchiveCommandTest, AProgramOnNoDriveSaysSoAndWritesNothing) {
+    const std::string saved = std::getenv("TAVZIP_DRIVES");
+    setenv("TAVZIP_DRIVES", ("T=fixed:" + installation_.Drive.HostRoot()).c_str(), 1);
+    TDriveTable::Reload();
+    ASSERT_EQ(ExecutableFolder(), "") << "the test program must lie outside the drive";
+    SetCurrentDir("T:\\Program");
+    testing::TRecordingView view;
+    TMainWindowServices services;
+    services.View = &view;
+    TfrmMain form(services);
+    form.FormCreate();
+    form.UserEdited(TControl::edtID, "12345");
+    ASSERT_TRUE(form.Enabled(TControl::btnZip));
+    EXPECT_EQ(form.btnZipClick(), TCommandResult::crFailed);
+    setenv("TAVZIP_DRIVES", saved.c_str(), 1);
+    TDriveTable::Reload();
+
+    EXPECT_EQ(form.ExeFolder, "");
+    ASSERT_FALSE(view.Messages.empty());
+    EXPECT_EQ(view.Messages.back().Kind, TShownMessage::Error);
+    EXPECT_EQ(view.Messages.back().Text, texts::NoProgramFolder);
+    EXPECT_TRUE(std::filesystem::is_empty(installation_.Drive.HostPath("Program")));
 }
 
 }  // namespace

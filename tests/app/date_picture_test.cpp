@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_locale.h"
 
 namespace tavzip {
 namespace {
@@ -114,6 +121,52 @@ TEST_F(DatePictureTest, LeapYearRules) {
 TEST_F(DatePictureTest, MonthNamesFollowTheLocale) {
     EXPECT_EQ(LocaleMonthName(12), "December");
     EXPECT_EQ(LocaleMonthName(0), "");
+}
+
+// Formats each case in a child process that loads `locale` (see
+// test_locale.h for why not in this one); the month name of October first.
+std::vector<std::string> FormattedInLocale(const std::string& locale, const std::vector<FormatCase>& cases) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        setenv("LOCPATH", testing::LocaleFolder().c_str(), 1);
+        setenv("LC_ALL", locale.c_str(), 1);
+        std::string texts = LocaleMonthName(10) + '\0';
+        for (const FormatCase& c : cases) texts += FormatDatePicture(c.Picture, c.Date, c.Pack) + '\0';
+        (void)!write(fds[1], texts.data(), texts.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string all;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    std::vector<std::string> texts;
+    for (size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+        texts.push_back(all.substr(start, end - start));
+    return texts;
+}
+
+// Month names outside ASCII are filled and cut by characters, not bytes:
+// Polish "października" (12 characters, 14 bytes) becomes "październ".
+TEST_F(DatePictureTest, MonthNamesAreFilledAndCutByCharacters) {
+    ASSERT_EQ(testing::ProvideLocale("pl_PL.UTF-8"), "");
+    const std::vector<FormatCase> cases = {
+        {"DD nnnnnnnnn yyyy", {2026, 10, 15}, true, "15 październ 2026"},
+        {"DD nnnnnnnnn yyyy", {2026, 10, 5}, false, " 5 październ 2026"},
+        {"DD nnnnnnnnn yyyy", {2026, 9, 1}, true, "1 września 2026"},
+        {"nnnnnnnnn|", {2026, 9, 1}, false, "września |"},
+        {"nnnnnnnnnnnnnn|", {2026, 10, 1}, false, "października  |"},
+        {"NNN", {2026, 9, 1}, false, "WRZ"},
+    };
+    const std::vector<std::string> texts = FormattedInLocale("pl_PL.UTF-8", cases);
+    ASSERT_EQ(texts.size(), cases.size() + 1);
+    ASSERT_EQ(texts[0], "października");
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(texts[i + 1], cases[i].Expected) << cases[i].Picture << " " << cases[i].Date.Month;
 }
 
 }  // namespace

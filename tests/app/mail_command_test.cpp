@@ -86,6 +86,12 @@ TEST_F(MailCommandTest, WithoutLoginSendsTheNewestArchiveToTheSupportMailbox) {
     const std::string& counted = view().StatusTexts[view().StatusTexts.size() - 2];
     EXPECT_EQ(counted.rfind("Sending email. Bytes sent: ", 0), 0u) << counted;
     EXPECT_NE(counted.find(','), std::string::npos) << counted;  // more than 999 bytes: grouped
+    // The window handles no messages while it sends, so each text is painted
+    // where it is set, and no input is taken meanwhile.
+    ASSERT_GE(view().PaintedStatusTexts.size(), 2u);
+    EXPECT_EQ(view().PaintedStatusTexts.front(), "Please wait.");
+    EXPECT_EQ(view().PaintedStatusTexts.back(), counted);
+    EXPECT_EQ(view().ProcessedMessages, 0);
     EXPECT_EQ(form().SMTP().Username, "");
     EXPECT_EQ(form().MailMessage().MessageParts.Count(), 1u);
 }

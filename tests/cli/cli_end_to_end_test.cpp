@@ -11,8 +11,10 @@
 #include <filesystem>
 
 #include "support/app_pe_image.h"
+#include "platform/drive_table.h"
 #include "support/mail_peers.h"
 #include "support/temp_drive.h"
+#include "support/test_locale.h"
 
 namespace tavzip {
 namespace {
@@ -53,14 +55,15 @@ protected:
         std::string Err;
     };
     // Runs the program with arguments; input goes to its standard input.
-    TResult Run(const std::string& arguments, const std::string& input = "") {
+    // prefix runs first in the same shell (a folder change, variables).
+    TResult Run(const std::string& arguments, const std::string& input = "", const std::string& prefix = "") {
         const std::string out = drive_.HostPath("out.txt");
         const std::string err = drive_.HostPath("err.txt");
         const std::string in = drive_.HostPath("in.txt");
         testing::WriteHostFile(in, input);
         TResult r;
         // A group, so that the helper's own "2>&1" does not undo ours.
-        r.Status = testing::RunCommand("{ " + ShellQuote(program_) + " " + arguments + " <" + ShellQuote(in) + " >" +
+        r.Status = testing::RunCommand("{ " + (prefix.empty() ? "" : prefix + " ") + ShellQuote(program_) + " " + arguments + " <" + ShellQuote(in) + " >" +
                                        ShellQuote(out) + " 2>" + ShellQuote(err) + "; }");
         r.Out = testing::ReadHostFile(out);
         r.Err = testing::ReadHostFile(err);
@@ -181,6 +184,87 @@ TEST_F(CliEndToEndTest, AnUnreachableServerFailsTheSend) {
     const TResult send = Run("send");
     EXPECT_EQ(send.Status, 1);
     EXPECT_NE(send.Err.find("Unable to send email. ERROR: "), std::string::npos) << send.Err;
+}
+
+// Text from the installation, its settings, PelUtil.exe and the mail server
+// reaches the terminal with its control characters shown escaped: none of
+// them can retitle, clear or recolour the terminal.
+TEST_F(CliEndToEndTest, ControlCharactersFromFilesAndTheServerAreShownEscaped) {
+    drive_.WriteFile("Pelmark/Backup/$Details.txt", "Bay School\r\n20261214 16:45\x1b[2J\r\n");
+    drive_.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=mail\x1b]0;owned\x07.example\r\n"
+                                            "From=library@school.example\r\n");
+    const std::vector<uint8_t> image = testing::BuildPeImageWithVersion("6.2\x1b[31m.0");
+    drive_.WriteFile("Pelmark/PelUtil.exe", std::string(image.begin(), image.end()));
+    const TResult check = Run("check");
+    ASSERT_EQ(check.Status, 0) << check.Err;
+    EXPECT_NE(check.Out.find("Last backed up on: 14 December 2026 at 16:45\\x1B[2J\n"), std::string::npos) << check.Out;
+    EXPECT_NE(check.Out.find("Utilities version: 6.2\\x1B[31m.0"), std::string::npos) << check.Out;
+    EXPECT_NE(check.Out.find("Mail: mail\\x1B]0;owned\\x07.example port 25"), std::string::npos) << check.Out;
+    EXPECT_EQ(check.Out.find('\x1b'), std::string::npos);
+
+    // The server's refusal, with an escape sequence, a C1 control (CSI as
+    // UTF-8) and a lone byte that is not UTF-8; the title in the subject.
+    ASSERT_EQ(Run("zip --scis 3").Status, 0);
+    testing::TSmtpPlay play;
+    play.Mail = "550 5.7.1 \x1b]0;pwned\x07 no \xc2\x9b" "2J \x9b" "2J \xc3\xa9t\xc3\xa9\r\n";
+    testing::TSmtpRecord record;
+    testing::TScriptServer server([&](testing::TScriptPeer& peer) { testing::PlaySmtp(peer, play, record); });
+    drive_.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(server.Port()) +
+                                                "\r\nFrom=library@school.example\r\n");
+    const TResult send = Run("send");
+    server.Finish();
+    EXPECT_EQ(send.Status, 1);
+    EXPECT_EQ(send.Err, "Unable to send email. ERROR: 5.7.1 \\x1B]0;pwned\\x07 no \\u009B2J \\x9B2J \xc3\xa9t\xc3\xa9\n")
+        << send.Err;
+}
+
+// A PelUtil.exe without a readable version is reported, and zip and send go
+// on as the window's buttons do; check reports it as its failure.
+TEST_F(CliEndToEndTest, AnUnreadableUtilitiesVersionIsReportedAndZipAndSendGoOn) {
+    drive_.WriteFile("Pelmark/PelUtil.exe", "MZ but no version resource");
+    const TResult check = Run("check");
+    EXPECT_EQ(check.Status, 1);
+    EXPECT_NE(check.Err, "");
+
+    const TResult zip = Run("zip --scis 77");
+    EXPECT_EQ(zip.Status, 0) << zip.Err;
+    EXPECT_EQ(zip.Err, check.Err) << "the same report";
+    EXPECT_NE(zip.Out.find("created successfully."), std::string::npos) << zip.Out;
+    ASSERT_NE(OnlyArchive(), "");
+
+    testing::TSmtpRecord record;
+    testing::TScriptServer server([&](testing::TScriptPeer& peer) { testing::PlaySmtp(peer, testing::TSmtpPlay{}, record); });
+    Settings(server.Port(), 0);
+    const TResult send = Run("send");
+    server.Finish();
+    EXPECT_EQ(send.Status, 0) << send.Err;
+    EXPECT_EQ(send.Out, "Email has been sent!\n");
+}
+
+// The program on no drive of the table: every command says so and nothing
+// is written, neither next to it nor in the current folder.
+TEST_F(CliEndToEndTest, AProgramOnNoDriveSaysSoAndWritesNothing) {
+    const std::string table = "T=fixed:" + drive_.HostPath("Pelmark") + ";U=fixed:" + drive_.HostPath("work");
+    drive_.MakeFolder("work");
+    const TResult zip = Run("zip --scis 5 --data 'T:\\'", "", "cd " + ShellQuote(drive_.HostPath("work")) +
+                                                             " && TAVZIP_DRIVES=" + ShellQuote(table));
+    EXPECT_EQ(zip.Status, 1);
+    EXPECT_NE(zip.Err.find("the program's own folder lies on no drive"), std::string::npos) << zip.Err;
+    EXPECT_TRUE(std::filesystem::is_empty(drive_.HostPath("work")));
+    EXPECT_EQ(OnlyArchive(), "");
+}
+
+// tavzip-cli collates archive names in the user's locale, as the window
+// does: there "TAV1-..." sorts after "TAV12-..." (the hyphen counts for
+// little), in bytes before it, so the newest archive differs.
+TEST_F(CliEndToEndTest, ArchiveNamesCollateInTheUsersLocale) {
+    ASSERT_EQ(testing::ProvideLocale("pl_PL.UTF-8"), "");
+    drive_.WriteFile("bin/TAV1-2612151030.ZIP", "a");
+    drive_.WriteFile("bin/TAV12-2512151030.ZIP", "b");
+    const TResult polish = Run("list", "", "LOCPATH=" + ShellQuote(testing::LocaleFolder()) + " LC_ALL=pl_PL.UTF-8");
+    const TResult bytes = Run("list");
+    EXPECT_EQ(polish.Out, "T:\\bin\\TAV12-2512151030.ZIP\nT:\\bin\\TAV1-2612151030.ZIP\n");
+    EXPECT_EQ(bytes.Out, "T:\\bin\\TAV1-2612151030.ZIP\nT:\\bin\\TAV12-2512151030.ZIP\n");
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeView>
-#include <QFileSystemModel>
+#include <QTreeWidget>
 #include <set>
 
 #include "gui/meter_widget.h"
@@ -297,19 +296,22 @@ TEST_F(MainFormTest, TheFolderBrowserShowsSelectionsInTheStatusBarAndStartsAtThe
     installation.Write("Schools/Library");  // a second installation the drive scan does not find
     auto form = MakeForm(installation);
     std::vector<QString> statusWhileOpen;
-    QString startedAt;
+    std::string startedAt;
+    bool startExpanded = false;
     int opening = 0;
     TModalResponder responder([&](QWidget* modal) {
-        auto* tree = modal->findChild<QTreeView*>(QStringLiteral("tvFolders"));
+        auto* tree = modal->findChild<QTreeWidget*>(QStringLiteral("tvFolders"));
         ASSERT_NE(tree, nullptr);
-        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
         auto* text = modal->findChild<QLabel*>(QStringLiteral("lblAdditionalText"));
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("Folder Browser"));
         EXPECT_EQ(text->text(), QStringLiteral("Select folder containing Korvane data"));
-        startedAt = model->filePath(tree->currentIndex());
+        startedAt = TQtFolderBrowser::PathOf(tree->currentItem());
+        startExpanded = true;
+        for (QTreeWidgetItem* up = tree->currentItem() ? tree->currentItem()->parent() : nullptr; up; up = up->parent())
+            startExpanded = startExpanded && up->isExpanded();
         if (++opening == 1) {
-            for (const char* folder : {"Schools", "Schools/Library/Backup", "Schools/Library"}) {
-                tree->setCurrentIndex(model->index(QString::fromStdString(installation.Drive.HostPath(folder))));
+            for (const char* folder : {"T:\\Schools", "T:\\Schools\\Library\\Backup", "T:\\Schools\\Library"}) {
+                tree->setCurrentItem(TQtFolderBrowser::ExpandTo(*tree, folder));
                 statusWhileOpen.push_back(form->StatusBarText());
             }
             QMetaObject::invokeMethod(modal, "accept");
@@ -328,14 +330,62 @@ TEST_F(MainFormTest, TheFolderBrowserShowsSelectionsInTheStatusBarAndStartsAtThe
     EXPECT_EQ(form->Logic().DataFolder, "T:\\Schools\\Library\\");
     EXPECT_EQ(form->lblBU->text(), QStringLiteral("14 December 2026 at 16:45")) << "the check ran";
 
-    // The next opening starts on the folder chosen last; cancelling clears
-    // the status text and changes nothing else.
+    // The next opening starts on the folder chosen last, expanded down to
+    // it; cancelling clears the status text and changes nothing else.
     form->btnSFolder->click();
     EXPECT_EQ(opening, 2);
-    EXPECT_EQ(startedAt, QString::fromStdString(installation.Drive.HostPath("Schools/Library")));
+    EXPECT_EQ(startedAt, "T:\\Schools\\Library");
+    EXPECT_TRUE(startExpanded);
     EXPECT_EQ(form->StatusBarText(), QString());
     EXPECT_EQ(form->edtData->text(), QStringLiteral("T:\\Schools\\Library"));
     EXPECT_TRUE(responder.Boxes.empty());
+}
+
+// The top level is the computer: every drive of the table in letter order,
+// marked by kind, then the home folder; the kernel's folders never show.
+TEST_F(MainFormTest, TheFolderBrowserListsTheDrivesInLetterOrderThenTheHomeFolder) {
+    const std::string usb = testing::MakeHostTempFolder("usb");
+    const std::string share = testing::MakeHostTempFolder("share");
+    TSampleInstallation installation("E=removable:" + usb + ";D=network:" + share);
+    installation.Drive.MakeFolder("home/ann/Documents");
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    setenv("HOME", installation.Drive.HostPath("home/ann").c_str(), 1);
+    auto form = MakeForm(installation);
+    std::vector<QString> top;
+    std::vector<QString> belowC;
+    std::vector<QString> belowHome;
+    TModalResponder responder([&](QWidget* modal) {
+        auto* tree = modal->findChild<QTreeWidget*>(QStringLiteral("tvFolders"));
+        ASSERT_NE(tree, nullptr);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) top.push_back(tree->topLevelItem(i)->text(0));
+        ASSERT_EQ(tree->topLevelItemCount(), 5);
+        QTreeWidgetItem* c = tree->topLevelItem(0);
+        EXPECT_EQ(c->childCount(), 0) << "folders are read when their entry opens";
+        tree->expandItem(c);
+        for (int i = 0; i < c->childCount(); ++i) belowC.push_back(c->child(i)->text(0));
+        QTreeWidgetItem* home = tree->topLevelItem(4);
+        tree->expandItem(home);
+        for (int i = 0; i < home->childCount(); ++i) belowHome.push_back(home->child(i)->text(0));
+        tree->setCurrentItem(home);
+        EXPECT_EQ(form->StatusBarText(), QStringLiteral("T:\\home\\ann"));
+        QMetaObject::invokeMethod(modal, "reject");
+    });
+    form->FormCreate();
+    form->btnSFolder->click();
+    if (savedHome) setenv("HOME", oldHome.c_str(), 1);
+    else unsetenv("HOME");
+    testing::RemoveHostTree(usb);
+    testing::RemoveHostTree(share);
+
+    EXPECT_EQ(top, std::vector<QString>({QStringLiteral("C: /"), QStringLiteral("D: (network) ") + QString::fromStdString(share),
+                                         QStringLiteral("E: (removable) ") + QString::fromStdString(usb),
+                                         QStringLiteral("T: ") + QString::fromStdString(installation.Drive.HostRoot()),
+                                         QStringLiteral("T:\\home\\ann (home folder)")}));
+    const std::set<QString> below(belowC.begin(), belowC.end());
+    EXPECT_TRUE(below.count(QStringLiteral("usr"))) << "C: holds the host's folders";
+    for (const char* pseudo : {"proc", "sys", "dev"}) EXPECT_EQ(below.count(QString::fromLatin1(pseudo)), 0u) << pseudo;
+    EXPECT_EQ(belowHome, std::vector<QString>({QStringLiteral("Documents")}));
 }
 
 TEST_F(MainFormTest, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatusBar) {
@@ -344,10 +394,9 @@ TEST_F(MainFormTest, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatusBar)
     auto form = MakeForm(installation);
     QString prompt;
     TModalResponder responder([&](QWidget* modal) {
-        auto* tree = modal->findChild<QTreeView*>(QStringLiteral("tvFolders"));
-        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        auto* tree = modal->findChild<QTreeWidget*>(QStringLiteral("tvFolders"));
         prompt = modal->findChild<QLabel*>(QStringLiteral("lblAdditionalText"))->text();
-        tree->setCurrentIndex(model->index(QString::fromStdString(installation.Drive.HostPath("Copies"))));
+        tree->setCurrentItem(TQtFolderBrowser::ExpandTo(*tree, "T:\\Copies"));
         QMetaObject::invokeMethod(modal, "accept");
     });
     form->FormCreate();
@@ -382,7 +431,25 @@ TEST_F(MainFormTest, TheSampleInstallationScriptMakesAnInstallationTheWindowAcce
     settings.ExecutablePath = "D:\\TAVZip\\tavzip";
     settings.Clock = [] { return At(2026, 3, 2, 9, 0); };
     TMainForm form(std::move(settings));
-    TModalResponder responder;
+    // The browser as a user meets it in the demo: D: is on the top level,
+    // and D:\Copies is one expansion and one click away.
+    QString driveEntry;
+    TModalResponder responder([&](QWidget* modal) {
+        auto* tree = modal->findChild<QTreeWidget*>(QStringLiteral("tvFolders"));
+        ASSERT_NE(tree, nullptr);
+        QTreeWidgetItem* d = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount() && !d; ++i)
+            if (tree->topLevelItem(i)->text(0).startsWith(QStringLiteral("D: "))) d = tree->topLevelItem(i);
+        ASSERT_NE(d, nullptr);
+        driveEntry = d->text(0);
+        tree->expandItem(d);  // step one
+        QTreeWidgetItem* copies = nullptr;
+        for (int i = 0; i < d->childCount() && !copies; ++i)
+            if (d->child(i)->text(0) == QStringLiteral("Copies")) copies = d->child(i);
+        ASSERT_NE(copies, nullptr);
+        tree->setCurrentItem(copies);  // step two
+        QMetaObject::invokeMethod(modal, "accept");
+    });
     form.FormCreate();
     EXPECT_TRUE(responder.Boxes.empty());
     EXPECT_EQ(form.edtData->text(), QStringLiteral("D:\\Pelmark"));
@@ -403,6 +470,15 @@ TEST_F(MainFormTest, TheSampleInstallationScriptMakesAnInstallationTheWindowAcce
                                   &output),
               0)
         << output;
+
+    drive.MakeFolder("Copies");
+    responder.Boxes.clear();
+    form.btnCopy->click();
+    EXPECT_EQ(driveEntry, QStringLiteral("D: ") + QString::fromStdString(drive.HostRoot()));
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text, QStringLiteral("File D:\\TAVZip\\TAV12345-2603020900.ZIP copied successfully to "
+                                                      "D:\\Copies\\TAV12345-2603020900.ZIP"));
+    EXPECT_EQ(form.StatusBarText(), QStringLiteral("D:\\Copies"));
 }
 
 TEST_F(MainFormTest, TheWebsiteButtonReportsShellErrorsInABoxCaptionedError) {

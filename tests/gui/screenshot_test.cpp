@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
 
 #include "gui/authenticate_dialog.h"
+#include "gui/folder_browser_dialog.h"
 #include "gui/main_form.h"
 #include "platform/clock.h"
 #include "gui_test_support.h"
@@ -64,6 +66,47 @@ TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
     testing::TypeText(dialog.ledPassw, QStringLiteral("secret"));
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/authentication_dialog.png")));
+}
+
+// The folder browser as the demo shows it after Zip files and Copy file:
+// the drive table of the demo (C: the host's root, D: the demo's folder),
+// D: expanded, D:\Copies selected and shown in the main window's status bar.
+TEST(ScreenshotTest, FolderBrowserInTheDemo) {
+    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
+    testing::TestApplication();
+    setenv("LC_ALL", "C", 1);
+    const QString out = QString::fromLocal8Bit(folder);
+
+    testing::TTempDrive drive('D');
+    const std::string script = std::string(TAVZIP_TESTS_DIR) + "/../scripts/make_sample_installation.py";
+    std::string output;
+    ASSERT_EQ(testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) + " " +
+                                      testing::ShellQuote(drive.HostPath("Pelmark")) +
+                                      " --title 'Demo Primary School Library'",
+                                  &output),
+              0)
+        << output;
+    drive.MakeFolder("TAVZip");
+    drive.MakeFolder("Copies");
+    TMainFormSettings settings;
+    settings.ExecutablePath = "D:\\TAVZip\\tavzip";
+    TMainForm form(std::move(settings));
+    bool saved = false;
+    testing::TModalResponder responder([&](QWidget* modal) {
+        auto* tree = modal->findChild<QTreeWidget*>(QStringLiteral("tvFolders"));
+        ASSERT_NE(tree, nullptr);
+        tree->setCurrentItem(TQtFolderBrowser::ExpandTo(*tree, "D:\\Copies"));
+        Settle();
+        saved = SaveScreenArea(*modal, out + QStringLiteral("/folder_browser.png"));
+        QMetaObject::invokeMethod(modal, "reject");
+    });
+    form.FormCreate();
+    form.show();
+    testing::TypeText(form.edtID, QStringLiteral("52417"));
+    form.btnZip->click();
+    form.btnCopy->click();
+    EXPECT_TRUE(saved);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/platform_error.h"
 #include "support/temp_drive.h"
 
@@ -80,6 +82,25 @@ TEST(DriveTableMounts, LettersFollowMountPointOrderAndTypesFollowFileSystems) {
         EXPECT_EQ(table.Drives()[i].HostRoot, expected[i].root);
         EXPECT_EQ(table.Drives()[i].Type, expected[i].type) << expected[i].root;
     }
+}
+
+// The folders a browser never offers: the kernel's folders and whatever
+// lies on a pseudo file system mounted elsewhere; look-alike names do not.
+TEST(DriveTableMounts, PseudoFileSystemFoldersAreTheKernelsAndThoseMountedElsewhere) {
+    const std::vector<std::string> mounted = {"/run/user/1000/gvfs", "/mnt/bpf"};
+    const struct {
+        const char* Path;
+        bool Pseudo;
+    } cases[] = {
+        {"/proc", true},     {"/proc/1", true},  {"/sys/", true},        {"/dev", true},
+        {"/run/user/1000/gvfs", true},           {"/mnt/bpf/maps", true}, {"/procedures", false},
+        {"/devices", false}, {"/run/user/1000", false},                   {"/mnt/bpfx", false},
+        {"/home/ann", false}, {"/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPseudoFileSystemFolder(c.Path, mounted), c.Pseudo) << c.Path;
+    // This host's own list: /proc is mounted as proc.
+    const std::vector<std::string> here = PseudoFileSystemMountPoints();
+    EXPECT_NE(std::find(here.begin(), here.end(), "/proc"), here.end());
 }
 
 TEST(DriveTablePaths, LongestRootWinsBothWays) {

@@ -13,6 +13,8 @@ std::vector<std::string> TRecordingView::Texts() const {
 void TRecordingView::Forget() {
     Messages.clear();
     StatusTexts.clear();
+    PaintedStatusTexts.clear();
+    ProcessedMessages = 0;
     Cursors.clear();
     MeterChanges.clear();
     Beeps = 0;

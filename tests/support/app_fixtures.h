@@ -27,7 +27,10 @@ public:
     void ControlChanged(TControl, const std::string&, bool) override { ++ControlChanges; }
     void CaptionChanged(const std::string& caption) override { Caption = caption; }
     void StatusTextChanged(const std::string& text) override { StatusTexts.push_back(text); }
-    void RepaintStatusBar() override { ++StatusRepaints; }
+    void RepaintStatusBar() override {
+        ++StatusRepaints;
+        PaintedStatusTexts.push_back(StatusTexts.empty() ? std::string() : StatusTexts.back());
+    }
     void MeterChanged(TMeter meter, int percent) override { MeterChanges.push_back({meter, percent}); }
     void SetCursor(TCursorShape cursor) override { Cursors.push_back(cursor); }
     void ProcessMessages() override {
@@ -52,6 +55,7 @@ public:
     std::string Caption;
     std::vector<std::string> StatusTexts;
     int StatusRepaints = 0;
+    std::vector<std::string> PaintedStatusTexts;  // the status text at each repaint
     std::vector<std::pair<TMeter, int>> MeterChanges;
     std::vector<TCursorShape> Cursors;
     int ProcessedMessages = 0;
