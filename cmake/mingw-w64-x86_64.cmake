@@ -18,6 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Programs that need no DLL beyond the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Test programs run under Wine.
 find_program(TAVZIP_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)

@@ -14,7 +14,7 @@ scripts/build_windows.sh --tests
 build=$PWD/build/windows
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all,err+module
-export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"   # no Mono or Gecko prompts, no menus
 "$wineserver" -k >/dev/null 2>&1 || true   # a server left from an earlier run
 rm -rf "$WINEPREFIX" "$build/drive_t"
 mkdir -p "$WINEPREFIX" "$build/drive_t"

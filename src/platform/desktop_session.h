@@ -6,7 +6,7 @@
 namespace tavzip {
 
 // Empty when windows can be shown; otherwise why not, in a sentence.
-// On Linux a window needs an X11 display ($DISPLAY) or a Wayland one
+// On Windows the session always has one. On Linux a window needs an X11 display ($DISPLAY) or a Wayland one
 // ($WAYLAND_DISPLAY), unless QT_QPA_PLATFORM names a platform that needs
 // neither (offscreen, vnc, ...).
 std::string MissingDesktopReason();

@@ -192,7 +192,7 @@ bool TDirectorySearch::Next(TSearchRec& entry) {
 std::string ExecutableFolder() {
     const std::string file = ModuleFileName();
     const size_t cut = file.find_last_of('\\');
-    if (cut == std::string::npos) return WithBackslash(GetCurrentDir());
+    if (cut == std::string::npos) return std::string();
     return WithBackslash(file.substr(0, cut));
 }
 

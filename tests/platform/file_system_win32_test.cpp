@@ -10,6 +10,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/shell_open.h"
 #include "platform/socket.h"
 #include "platform/version_info.h"
 #include "support/mail_peers.h"
@@ -129,6 +130,16 @@ TEST(Win32Socket, ErrorNumbersAreWinsocksOwn) {
         EXPECT_STREQ(e.what(), "Socket Error # 10061\r\nConnection refused.");
     }
     EXPECT_THROW(ResolveHostIPv4("no-such-host.invalid"), ESocketError);
+}
+
+TEST(Win32Shell, OpenAnswersWithTheShellsOwnResultCodes) {
+    TTempDrive drive;
+    // Nothing to open: the shell's "file not found" (2) or "path not found" (3).
+    const int missing = ShellOpenDocument("T:\\no such folder\\nothing.tavzip-test");
+    EXPECT_TRUE(missing == kShellErrorFileNotFound || missing == kShellErrorPathNotFound) << missing;
+    // A program that is not there, asked to open an address.
+    EXPECT_EQ(ShellOpenDocument("https://survey.example.com/?action=tavupload", "T:\\missing-opener.exe"),
+              kShellErrorFileNotFound);
 }
 
 TEST(Win32Program, OwnVersionAndFolderComeFromTheExecutable) {

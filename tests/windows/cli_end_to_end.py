@@ -4,7 +4,8 @@
 A sample installation is made under the Wine prefix's C: drive with fixed
 time stamps. tavzip-cli.exe, started under Wine from C:\\TAVZip, finds it by
 scanning the system's drives, zips it, and sends the archive to Debian's
-aiosmtpd on 127.0.0.1. Checked:
+aiosmtpd on 127.0.0.1 after a login whose password it reads from a pipe.
+Checked:
 - the archive is byte for byte the one the Linux build's tavzip-cli makes
   from the same files (given as TAVZIP_LINUX_CLI; skipped without it);
 - Info-ZIP, 7-Zip and Python's zipfile accept it;
@@ -30,8 +31,8 @@ def fail(message):
     sys.exit(1)
 
 
-def run(command, env=None):
-    result = subprocess.run(command, capture_output=True, env=env, timeout=120)
+def run(command, env=None, stdin=b""):
+    result = subprocess.run(command, input=stdin, capture_output=True, env=env, timeout=120)
     return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
 
 
@@ -54,11 +55,12 @@ def main():
 
     out = tempfile.mkdtemp(prefix="tavzip-mailpeer-")
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "peers", "smtp_aiosmtpd_server.py"),
-                               "--out", out], stdout=subprocess.PIPE)
+                               "--out", out, "--user", "librarian", "--password", "s3cret pass",
+                               "--require-auth"], stdout=subprocess.PIPE)
     try:
         port = int(server.stdout.readline().split()[0])
         subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_sample_installation.py"), installation,
-                        "--port", str(port), "--backup", "20261214"], check=True, capture_output=True)
+                        "--port", str(port), "--backup", "20261214", "--authenticate"], check=True, capture_output=True)
         # Same time stamps for both builds: the DOS times go into the archive.
         stamp = time.mktime((2026, 12, 14, 16, 45, 10, 0, 0, -1))
         for name in os.listdir(os.path.join(installation, "Backup")):
@@ -79,9 +81,14 @@ def main():
             if z.testzip() is not None or sorted(z.namelist()) != ["$Details.txt", "CAT.DBF", "COAUTH.DBF"]:
                 fail(f"zipfile: {z.namelist()}")
 
-        status, stdout, stderr = run([wine64, "C:\\TAVZip\\tavzip-cli.exe", "send"], env)
+        # The login's password comes through a pipe on standard input.
+        status, stdout, stderr = run([wine64, "C:\\TAVZip\\tavzip-cli.exe", "send", "--user", "librarian",
+                                      "--password-stdin"], env, b"s3cret pass\r\n")
         if status != 0 or stdout.replace("\r\n", "\n") != "Email has been sent!\n":
             fail(f"send under Wine: status {status}\n{stdout}\n{stderr}")
+        with open(os.path.join(out, "1.summary"), encoding="utf-8") as f:
+            if "authenticated: yes" not in f.read().splitlines():
+                fail("the message was not sent after a login")
         with open(os.path.join(out, "1.attachment"), "rb") as f:
             attachment = f.read()
         with open(archive, "rb") as f:
