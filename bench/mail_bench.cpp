@@ -4,17 +4,21 @@
 //
 //   mail_bench --host H --port P --from ADDR --to ADDR --subject TEXT
 //              --body TEXT --attach FILE [--user NAME --password-stdin]
-//              [--smtplib]
+//              [--smtplib] [--tls]
 //
 // Connects with the 1000 ms limit, logs in with AUTH LOGIN when --user is
 // given (the password is read from standard input and never printed), and
 // prints the outcome as the main window words it. Exits 0 only when the mail
 // was sent. --smtplib afterwards sends the same message to the same server
 // with Python's smtplib (tests/peers/smtp_smtplib_send.py) for comparison.
+// --tls asks for TLS: our client starts it when the server offers STARTTLS
+// (the run fails when it did not), smtplib is told to call starttls(). The
+// certificate is checked in both; SSL_CERT_FILE names the CA of a test server.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "mail/smtp_client.h"
@@ -28,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 int Usage() {
     std::cerr << "usage: mail_bench --host H --port P --from ADDR --to ADDR --subject TEXT --body TEXT "
-                 "--attach FILE [--user NAME --password-stdin] [--smtplib]\n";
+                 "--attach FILE [--user NAME --password-stdin] [--smtplib] [--tls]\n";
     return 2;
 }
 
@@ -48,7 +52,7 @@ std::string PeersFolder() {
 int main(int argc, char** argv) {
     std::string host, from, to, subject, body, attach, user;
     int port = 25;
-    bool passwordStdin = false, smtplib = false;
+    bool passwordStdin = false, smtplib = false, tls = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&](std::string& into) {
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
         if (a == "--user" && next(user)) continue;
         if (a == "--password-stdin") { passwordStdin = true; continue; }
         if (a == "--smtplib") { smtplib = true; continue; }
+        if (a == "--tls") { tls = true; continue; }
         return Usage();
     }
     if (host.empty() || attach.empty()) return Usage();
@@ -102,6 +107,7 @@ int main(int argc, char** argv) {
     std::string error;
     try {
         smtp.Connect(1000);
+        if (tls && !smtp.TLSActive()) throw std::runtime_error("the server offered no STARTTLS");
         smtp.Send(message);
         sent = true;
     } catch (const std::exception& e) {
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
         std::cout << "Unable to send email. ERROR: " << error << "\n";
     if (bodyEnd > bodyStart) {
         const double seconds = std::chrono::duration<double>(bodyEnd - bodyStart).count();
-        std::printf("tavzip: body section %d bytes in %.3f s = %.1f MB/s (whole transaction %.3f s)\n", bodyBytes,
+        std::printf("%s: body section %d bytes in %.3f s = %.1f MB/s (whole transaction %.3f s)\n", tls ? "tavzip over TLS" : "tavzip", bodyBytes,
                     seconds, bodyBytes / seconds / 1e6, total);
     }
     std::cout.flush();
@@ -132,6 +138,7 @@ int main(int argc, char** argv) {
                               ShellQuote(from) + " --to " + ShellQuote(to) + " --subject " + ShellQuote(subject) +
                               " --body " + ShellQuote(body) + " --attach " + ShellQuote(attach);
         if (!user.empty()) command += " --user " + ShellQuote(user) + " --password-stdin";
+        if (tls) command += " --tls";
         FILE* child = ::popen(command.c_str(), "w");
         if (child != nullptr) {
             std::fputs((password + "\n").c_str(), child);

@@ -10,9 +10,12 @@
 #   drive_d/TAVZip/   the program, copied there, so archives are written there
 #   drive_d/Copies/   a folder to try "Copy file" on
 #   sink.log          what the SMTP sink received
+#   tls/              the demo CA (ca.pem) and the sink's certificate
 # maps that folder as drive D: through TAVZIP_DRIVES (so the drive scan at
 # start finds D:\Pelmark), starts Debian's aiosmtpd on 127.0.0.1 at a free
-# port, and starts the window. Without a display ($DISPLAY empty) it runs
+# port, requiring STARTTLS with a certificate from the demo CA (the program
+# trusts that CA through SSL_CERT_FILE, as a private mail server would be
+# set up), and starts the window. Without a display ($DISPLAY empty) it runs
 # the same steps through tavzip-cli instead: check, zip, send, list.
 # The sink is stopped on exit; the folder is left for a look afterwards.
 set -euo pipefail
@@ -26,6 +29,10 @@ gui="$build/src/gui/tavzip"
 cli="$build/src/cli/tavzip-cli"
 if [ ! -x "$gui" ] && [ ! -x "$cli" ]; then
   echo "Nothing to run in $build: build the project first (./run.sh builds it)." >&2
+  exit 1
+fi
+if ! command -v openssl >/dev/null; then
+  echo "The demo needs the openssl command (scripts/install_deps.sh installs it)." >&2
   exit 1
 fi
 if ! "$python" -c "import aiosmtpd" 2>/dev/null; then
@@ -42,8 +49,22 @@ port="$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0
 "$python" scripts/make_sample_installation.py "$drive/Pelmark" --host 127.0.0.1 --port "$port" \
   --title "Demo Primary School Library" >/dev/null
 
-# The SMTP sink: aiosmtpd's debugging handler prints every message it gets.
-PYTHONUNBUFFERED=1 "$python" -m aiosmtpd -n -l "127.0.0.1:$port" >"$work/sink.log" 2>&1 &
+# A demo CA and a certificate for 127.0.0.1 signed by it, made afresh.
+tls="$work/tls"
+mkdir -p "$tls"
+key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+openssl req -x509 "${key[@]}" -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 7 -subj "/CN=TAV Zip demo CA" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+openssl req "${key[@]}" -keyout "$tls/sink.key" -out "$tls/sink.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$tls/sink.ext"
+openssl x509 -req -in "$tls/sink.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -set_serial 1 -days 7 \
+  -extfile "$tls/sink.ext" -out "$tls/sink.pem" 2>/dev/null
+export SSL_CERT_FILE="$tls/ca.pem"
+
+# The SMTP sink: aiosmtpd's debugging handler prints every message it gets;
+# it refuses everything but EHLO and STARTTLS before TLS.
+PYTHONUNBUFFERED=1 "$python" -m aiosmtpd -n -l "127.0.0.1:$port" --tlscert "$tls/sink.pem" --tlskey "$tls/sink.key" \
+  >"$work/sink.log" 2>&1 &
 sink=$!
 cleanup() { kill "$sink" 2>/dev/null || true; wait "$sink" 2>/dev/null || true; }
 trap cleanup EXIT
@@ -68,7 +89,8 @@ show_sink() {
 
 echo "Demo folder:   $work"
 echo "Drive table:   TAVZIP_DRIVES=$TAVZIP_DRIVES"
-echo "Installation:  D:\\Pelmark   (mail settings: 127.0.0.1 port $port, no login)"
+echo "Installation:  D:\\Pelmark   (mail settings: 127.0.0.1 port $port, no login, STARTTLS)"
+echo "Trusted CA:    SSL_CERT_FILE=$SSL_CERT_FILE"
 echo "Program:       D:\\TAVZip\\   (archives are written here)"
 
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$gui" ]; then

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev zlib1g-dev
+  libssl-dev openssl
   qt6-base-dev libgl1-mesa-dev
   unzip zip p7zip-full
   python3 python3-aiosmtpd

@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/path_rules.h"
 #include "platform/file_system.h"
+#include "platform/scope_guard.h"
 
 namespace tavzip {
 
@@ -68,14 +69,11 @@ TCommandResult TfrmMain::ZipFiles() {
     bool added = false;
     SetCursor(TCursorShape::crHourGlass);
     {
-        struct TRestore {
-            TfrmMain& form;
-            ~TRestore() {
-                form.SetCursor(TCursorShape::crDefault);
-                form.ClearMeters();
-                form.SetStatusText("");
-            }
-        } restore{*this};
+        TScopeGuard restore([this] {
+            SetCursor(TCursorShape::crDefault);
+            ClearMeters();
+            SetStatusText("");
+        });
         try {
             itemFailed_ = false;
             for (size_t i = 0; i <= 2; ++i) {

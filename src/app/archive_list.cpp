@@ -8,22 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace tavzip {
 
-namespace {
-
-std::string Folded(const std::string& s) {
-    std::string u = s;
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
-}  // namespace
-
 int TArchiveList::Compare(const std::string& a, const std::string& b) {
-    const std::string fa = Folded(a);
-    const std::string fb = Folded(b);
+    const std::string fa = UpperCase(a);
+    const std::string fb = UpperCase(b);
     const int byCollation = std::strcoll(fa.c_str(), fb.c_str());
     if (byCollation != 0) return byCollation;
     return fa.compare(fb);

@@ -15,6 +15,8 @@
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "platform/scope_guard.h"
+#include "platform/text.h"
 #include "platform/text_line_reader.h"
 
 namespace tavzip {
@@ -38,7 +40,7 @@ TCommandResult TfrmMain::CheckDataFolder() {
     SetText(TControl::lblBU, "");
     SetText(TControl::lblVers, "");
     ScisId = Text(TControl::edtID);
-    const std::string folder = TrimText(Text(TControl::edtData));
+    const std::string folder = Trim(Text(TControl::edtData));
     if (folder.empty()) return TCommandResult::crFailed;
 
     DataFolder = EnsureBackslash(folder);
@@ -50,14 +52,11 @@ TCommandResult TfrmMain::CheckDataFolder() {
         SetCursor(TCursorShape::crHourGlass);
         SetStatusText(texts::Checking);
         View().RepaintStatusBar();
-        struct TRestore {
-            TfrmMain& form;
-            ~TRestore() {
-                form.SetCursor(TCursorShape::crDefault);
-                form.SetStatusText("");
-                form.View().RepaintStatusBar();
-            }
-        } restore{*this};
+        TScopeGuard restore([this] {
+            SetCursor(TCursorShape::crDefault);
+            SetStatusText("");
+            View().RepaintStatusBar();
+        });
 
         try {
             for (size_t i = 0; i < DataFileNames.size(); ++i) {

@@ -3,12 +3,26 @@
 // title, the newest archive as the one attachment) and sends it through the
 // SMTP client. A refusal whose text begins with the enhanced code 5.7.0 is
 // the server rejecting the login (or asking for one) and is shown as such.
+//
+// The school's title comes from a file anyone can edit; its control
+// characters (a bare CR would start a new header line) become blanks before
+// it reaches the subject or the body.
 
 #include "app/build_settings.h"
 #include "app/main_window.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
+
+namespace {
+
+std::string TitleForMail(std::string title) {
+    for (char& c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return title;
+}
+
+}  // namespace
 
 TCommandResult TfrmMain::SendMail() {
     if (ArchiveList.Empty()) {
@@ -44,8 +58,9 @@ TCommandResult TfrmMain::SendMail() {
     MailMessage_.From.Address = MailFrom;
     MailMessage_.Recipients.Clear();
     MailMessage_.Recipients.Add().Address = SupportMailbox();
-    MailMessage_.Subject = "TAV Data from " + DetailsTitle;
-    MailMessage_.Body = {"Attached is TAV archive file from " + DetailsTitle + "."};
+    const std::string title = TitleForMail(DetailsTitle);
+    MailMessage_.Subject = "TAV Data from " + title;
+    MailMessage_.Body = {"Attached is TAV archive file from " + title + "."};
     TIdMessageParts& parts = MailMessage_.MessageParts;
     for (size_t i = parts.Count(); i-- > 0;)
         if (dynamic_cast<TIdAttachment*>(&parts[i]) != nullptr) parts.Delete(i);

@@ -12,30 +12,11 @@
 #include "app/build_settings.h"
 #include "app/path_rules.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/platform_error.h"
+#include "platform/scope_guard.h"
 
 namespace tavzip {
-
-namespace {
-
-// Changes the current folder for the lifetime of the object.
-class TCurrentDirGuard {
-public:
-    explicit TCurrentDirGuard(const std::string& folder) : previous_(GetCurrentDir()) { SetCurrentDir(folder); }
-    ~TCurrentDirGuard() {
-        if (!previous_.empty()) SetCurrentDir(previous_);
-    }
-
-private:
-    std::string previous_;
-};
-
-std::string FolderOf(const std::string& path) {
-    const size_t at = path.find_last_of("\\:");
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
-}  // namespace
 
 const char* ControlName(TControl control) {
     static const char* const names[kControlCount] = {"edtID",  "edtWeb",  "edtData", "btnSFolder",
@@ -79,7 +60,8 @@ TfrmMain::TfrmMain(TMainWindowServices services)
 
     SMTP_.Port = 25;
     SMTP_.SetAuthenticationType(atNone);
-    SMTP_.ReadTimeout = 0;
+    SMTP_.ReadTimeout = kMailInactivityLimitMs;
+    SMTP_.WriteTimeout = kMailInactivityLimitMs;
     SMTP_.MaxLineAction = maException;
     SMTP_.OnWork = [this](TIdComponent& sender, TWorkMode mode, int32_t count) { SMTPWork(sender, mode, count); };
 
@@ -144,10 +126,7 @@ TLocalDateTime TfrmMain::Now() const { return services_.Clock ? services_.Clock(
 TCommandResult TfrmMain::Guarded(TCommandResult (TfrmMain::*command)()) {
     if (busy_) return TCommandResult::crIgnored;
     busy_ = true;
-    struct TReset {
-        bool& flag;
-        ~TReset() { flag = false; }
-    } reset{busy_};
+    TScopeGuard reset([this] { busy_ = false; });
     return (this->*command)();
 }
 
@@ -214,7 +193,13 @@ void TfrmMain::ScanArchives() {
     if (ExeFolder.empty()) return;
     std::string folder = ExeFolder;
     if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-    TCurrentDirGuard inFolder(folder);
+    // The listing runs in the program's folder; a folder that cannot be made
+    // current still lists, by its full name.
+    const std::string previous = GetCurrentDir();
+    SetCurrentDir(folder);
+    TScopeGuard restore([&previous] {
+        if (!previous.empty()) SetCurrentDir(previous);
+    });
     TDirectorySearch search(EnsureBackslash(folder) + "*", faAnyFile);
     TSearchRec entry;
     while (search.Next(entry))

@@ -66,6 +66,11 @@ enum class TCommandResult { crSucceeded, crFailed, crCancelled, crIgnored };
 inline const std::array<std::string, 5> DataFileNames = {"$Details.txt", "CAT.DBF", "COAUTH.DBF", "PELEDIT.INI",
                                                          "PelUtil.exe"};
 
+// How long the mail command waits for the server: a reply must arrive, and
+// each write be taken, within this many milliseconds (mail clients use about
+// a minute). The TLS handshake has the same limit.
+constexpr int32_t kMailInactivityLimitMs = 60000;
+
 // Message texts the commands show.
 namespace texts {
 inline const std::string Checking = "Checking data folder";

@@ -3,21 +3,12 @@
 #include "app/path_rules.h"
 
 #include "platform/date_picture.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
-namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-}  // namespace
-
 bool IsArchiveName(const TSearchRec& entry) {
-    const std::string u = Upper(entry.Name);
+    const std::string u = UpperCase(entry.Name);
     if (u.compare(0, 3, "TAV") != 0) return false;
     const size_t dot = u.rfind('.');
     if (dot == std::string::npos || u.substr(dot) != ".ZIP") return false;
@@ -53,14 +44,6 @@ std::string ScisIdProblem(const std::string& scisId) {
 std::string ExtractFileName(const std::string& path) {
     const size_t at = path.find_last_of("\\:");
     return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-std::string TrimText(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
 }
 
 }  // namespace tavzip

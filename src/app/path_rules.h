@@ -30,8 +30,4 @@ std::string ScisIdProblem(const std::string& scisId);
 // The file name part of a path (after the last "\" or ":").
 std::string ExtractFileName(const std::string& path);
 
-// Text without leading and trailing blanks and control characters
-// (everything at or below the blank).
-std::string TrimText(const std::string& text);
-
 }  // namespace tavzip

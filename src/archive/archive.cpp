@@ -9,6 +9,7 @@
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 #include "platform/platform_error.h"
+#include "platform/scope_guard.h"
 
 namespace tavzip {
 
@@ -84,20 +85,11 @@ void TAbArchive::EndBusy() {
     lock_.Unlock();
 }
 
-namespace {
-// Runs EndBusy when a busy section is left, also by an exception.
-struct BusyScope {
-    explicit BusyScope(std::function<void()> end) : end_(std::move(end)) {}
-    ~BusyScope() { end_(); }
-    std::function<void()> end_;
-};
-}  // namespace
-
 void TAbArchive::Commit() {
     if (state_ == stInvalid) return;
     if (!hasChanges_ && Items.Count() > 0) return;
     BeginBusy();
-    BusyScope busy([this] { EndBusy(); });
+    TScopeGuard busy([this] { EndBusy(); });
     bool confirm = true;
     ConfirmSave(confirm);
     if (!confirm) return;
@@ -108,13 +100,10 @@ void TAbArchive::Commit() {
 
 void TAbArchive::LoadDirectory() {
     BeginBusy();
-    struct Finally {
-        TAbArchive* self;
-        ~Finally() {
-            self->NotifyLoad();
-            self->EndBusy();
-        }
-    } finally{this};
+    TScopeGuard finally([this] {
+        NotifyLoad();
+        EndBusy();
+    });
     ReadDirectory();
     state_ = stIdle;
 }

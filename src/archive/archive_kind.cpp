@@ -1,10 +1,9 @@
 #include "archive/archive_kind.h"
 
-#include <cctype>
-
 #include "archive/zip_format.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -12,9 +11,7 @@ namespace {
 std::string UpperExtension(const std::string& fileName) {
     const size_t dot = fileName.find_last_of(".\\:");
     if (dot == std::string::npos || fileName[dot] != '.') return "";
-    std::string ext = fileName.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
+    return UpperCase(fileName.substr(dot));
 }
 }  // namespace
 

@@ -1,18 +1,15 @@
 #include "archive/archive_list.h"
 
 #include "platform/platform_error.h"
+#include "platform/text.h"
 
 namespace tavzip {
-
-namespace {
-unsigned char AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
-}  // namespace
 
 // ELF hash of the upper-cased name; h stays below 2^28.
 uint32_t TAbArchiveList::BucketOf(const std::string& name) {
     uint32_t h = 0;
-    for (unsigned char c : name) {
-        h = (h << 4) + AsciiUpper(c);
+    for (char c : name) {
+        h = (h << 4) + static_cast<unsigned char>(AsciiUpper(c));
         const uint32_t g = h & 0xF0000000u;
         if (g != 0) h ^= g >> 24;
         h &= ~g;
@@ -21,10 +18,7 @@ uint32_t TAbArchiveList::BucketOf(const std::string& name) {
 }
 
 bool TAbArchiveList::NamesEqual(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(static_cast<unsigned char>(a[i])) != AsciiUpper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
+    return SameText(a, b);
 }
 
 TAbArchiveItem* TAbArchiveList::ItemAt(int index) const {

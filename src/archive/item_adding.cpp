@@ -8,7 +8,6 @@
 // from what the item records. With AutoSave every queued change is committed
 // inside the operation that queued it.
 #include <algorithm>
-#include <cctype>
 
 #include "archive/archive.h"
 #include "archive/archive_errors.h"
@@ -16,6 +15,8 @@
 #include "archive/path_helpers.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/scope_guard.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -25,21 +26,6 @@ std::string Slashes(std::string s, char from, char to) {
     std::replace(s.begin(), s.end(), from, to);
     return s;
 }
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-// Ends a busy section when a scope is left, also by an exception.
-template <class F>
-struct OnExit {
-    F f;
-    ~OnExit() { f(); }
-};
-template <class F>
-OnExit(F) -> OnExit<F>;
 
 }  // namespace
 
@@ -63,7 +49,7 @@ void TAbArchive::AddByMaskExcluding(const std::string& mask, const std::string& 
         FindMatchingFilesMulti(theMask, attrs, found, recurse);
         for (const std::string& path : found) {
             if (std::any_of(excluded.begin(), excluded.end(),
-                            [&](const std::string& e) { return SameTextIgnoringCase(e, path); }))
+                            [&](const std::string& e) { return SameText(e, path); }))
                 continue;
             if (wild ? WithTrailingBackslash(BaseDirectory()) + path == ArchivePath() : path == ArchivePath())
                 continue;
@@ -93,7 +79,7 @@ void TAbArchive::AddItem(std::unique_ptr<TAbArchiveItem> item) {
     ConfirmItem(*item, ptAdd, confirm);
     if (!confirm) return;
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     item->PendingAction = iaAdd;
     Items.Append(std::move(item));
     hasChanges_ = true;
@@ -117,7 +103,7 @@ void TAbArchive::FreshenItemAt(int index) {
     TAbArchiveItem* e = ItemAt(index);
     CommitPending(*e);
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     ResolveSourcePath(*e);
     bool changed = false;
     try {
@@ -174,7 +160,7 @@ void TAbArchive::ReplaceItemAt(int index) {
     TAbArchiveItem* e = ItemAt(index);
     CommitPending(*e);
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     ResolveSourcePath(*e);
     bool confirm = true;
     ConfirmItem(*e, ptReplace, confirm);
@@ -193,7 +179,7 @@ void TAbArchive::RenameItem(TAbArchiveItem& item, const std::string& newName) {
     }
     CommitPending(item);
     BeginBusy();
-    OnExit busy{[this] { EndBusy(); }};
+    TScopeGuard busy([this] { EndBusy(); });
     bool confirm = true;
     ConfirmItem(item, ptMove, confirm);
     if (!confirm) return;

@@ -1,20 +1,15 @@
 #include "archive/path_helpers.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "archive/archive_errors.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
 namespace {
-
-std::string UpperCase(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Splits p after its last "\" or ":" into the folder part (keeping that
 // separator) and the file name.
@@ -60,13 +55,6 @@ void SplitDrive(const std::string& folder, std::string& drive, std::string& rest
     drive = folder.substr(0, colon + 1);
     rest = folder.substr(colon + 1);
     if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-}
-
-std::string Trim(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
 }
 
 // The first entry the directory search returns for pattern, if any.
@@ -161,7 +149,9 @@ void FindMatchingFilesMulti(const std::string& masks, int32_t attributes, std::v
     size_t start = 0;
     while (true) {
         const size_t end = masks.find(';', start);
-        const std::string part = Trim(masks.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        // Only spaces surround a mask; any other byte, a TAB included, is part of it.
+        const std::string part =
+            TrimChars(masks.substr(start, end == std::string::npos ? std::string::npos : end - start), " ");
         if (!part.empty()) FindMatchingFiles(part, attributes, list, recurse);
         if (end == std::string::npos) break;
         start = end + 1;

@@ -24,19 +24,15 @@
 #include "archive/zip_archive.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/platform_error.h"
+#include "platform/scope_guard.h"
 
 namespace tavzip {
 
 namespace {
 
 constexpr int32_t kUnlimitedSpan = 2147483647;
-
-// Folder part of a path, with its trailing backslash.
-std::string FolderOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 // Copies count bytes from source (at its position) into dest; a source that
 // ends early is a damaged archive.
@@ -130,18 +126,13 @@ void TAbZipArchive::WriteArchive() {
     for (int i = 0; i < Items.Count(); ++i)
         saved.push_back({ZipItemAt(i)->DiskNumberStart(), ZipItemAt(i)->RelativeOffset()});
     bool fileRewritten = false;
-    struct Restore {
-        TAbZipArchive* self;
-        std::vector<Position>& saved;
-        bool& done;
-        ~Restore() {
-            if (done) return;
-            for (size_t i = 0; i < saved.size() && static_cast<int>(i) < self->Items.Count(); ++i) {
-                self->ZipItemAt(static_cast<int>(i))->SetDiskNumberStart(saved[i].disk);
-                self->ZipItemAt(static_cast<int>(i))->SetRelativeOffset(saved[i].offset);
-            }
+    TScopeGuard restore([this, &saved, &fileRewritten] {
+        if (fileRewritten) return;
+        for (size_t i = 0; i < saved.size() && static_cast<int>(i) < Items.Count(); ++i) {
+            ZipItemAt(static_cast<int>(i))->SetDiskNumberStart(saved[i].disk);
+            ZipItemAt(static_cast<int>(i))->SetRelativeOffset(saved[i].offset);
         }
-    } restore{this, saved, fileRewritten};
+    });
 
     if (isExecutable_ && stubSize_ > 0) {
         Stream().Seek(0, soFromBeginning);

@@ -20,6 +20,7 @@
 #include "gui/form_style.h"
 #include "gui/qt_text.h"
 #include "platform/folder_tree.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -43,18 +44,10 @@ void FillChildren(QTreeWidgetItem* item) {
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-bool SameLetters(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Whether path is folder or lies below it (drive letters compared case-blind).
 bool IsAtOrBelow(const std::string& path, std::string folder) {
     if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    if (path.size() < folder.size() || !SameLetters(path.substr(0, 2), folder.substr(0, 2)) ||
+    if (path.size() < folder.size() || !SameText(path.substr(0, 2), folder.substr(0, 2)) ||
         path.compare(2, folder.size() - 2, folder, 2) != 0)
         return false;
     return path.size() == folder.size() || path[folder.size()] == '\\';
@@ -94,7 +87,7 @@ QTreeWidgetItem* TQtFolderBrowser::ExpandTo(QTreeWidget& tree, const std::string
         for (int i = 0; i < item->childCount() && next == nullptr; ++i)
             if (ToStdString(item->child(i)->text(0)) == name) next = item->child(i);
         for (int i = 0; i < item->childCount() && next == nullptr; ++i)
-            if (SameLetters(ToStdString(item->child(i)->text(0)), name)) next = item->child(i);
+            if (SameText(ToStdString(item->child(i)->text(0)), name)) next = item->child(i);
         if (next == nullptr) break;
         item = next;
     }

@@ -3,9 +3,10 @@
 //
 // The worker touches only the socket it was given, its finished flag and its
 // error message. The caller polls Finished() between sleeps; to give up it
-// closes the socket, which makes the worker's connect fail with 10038 (or
-// 10009), errors the worker does not record, and then waits for it with
-// WaitFor(). The message is read only after the worker has finished.
+// aborts the socket, which makes the worker's connect fail with 10038 (or
+// 10009), errors the worker does not record, waits for it with WaitFor(),
+// and only then closes the socket. The message is read only after the worker
+// has finished.
 #pragma once
 
 #include <atomic>

@@ -35,10 +35,18 @@ class EIdConnClosedGracefully : public EIdSilentException {
 public:
     EIdConnClosedGracefully() : EIdSilentException("Connection Closed Gracefully.") {}
 };
+// No reply within the read limit; no write taken within the write limit.
 class EIdReadTimeout : public EIdException {
 public:
-    EIdReadTimeout() : EIdException("Read Timeout") {}
+    EIdReadTimeout() : EIdException("Read timed out.") {}
 };
+class EIdWriteTimeout : public EIdException {
+public:
+    EIdWriteTimeout() : EIdException("Write timed out.") {}
+};
+// The TLS handshake or layer failed; the message names the reason ("The
+// server's certificate has expired (certificate has expired).").
+class EIdTLSError : public EIdException { using EIdException::EIdException; };
 class EIdReadLnMaxLineLengthExceeded : public EIdException {
 public:
     EIdReadLnMaxLineLengthExceeded() : EIdException("Max line length exceeded.") {}

@@ -29,11 +29,23 @@ void TIdSMTP::SetUseEhlo(bool value) {
 }
 
 void TIdSMTP::Connect(int32_t timeoutMs) {
+    // A new connection starts with no login and knows no mechanisms, also
+    // when the last one was dropped without a Disconnect.
+    authenticated_ = false;
+    supportedAuthSchemes_.clear();
+    startTLSOffered_ = false;
     TIdTCPClient::Connect(timeoutMs);
     try {
+        if (ImplicitTLS || Port == kImplicitTLSPort) StartTLS(Host);
         Greeting();
         supportedAuthSchemes_.clear();
         Introduce();
+        if (startTLSOffered_ && !TLSActive()) {
+            StartTLSCommand();
+            supportedAuthSchemes_.clear();
+            startTLSOffered_ = false;
+            Introduce();
+        }
     } catch (...) {
         try {
             Disconnect();
@@ -76,6 +88,7 @@ void TIdSMTP::Helo(const std::string& name) { SendCommand("HELO " + Argument(nam
 void TIdSMTP::ReadAuthSchemes() {
     for (const auto& text : LastReply().Text) {
         const std::string line = UpperCase(text);
+        if (line == "STARTTLS" || line.rfind("STARTTLS ", 0) == 0) startTLSOffered_ = true;
         if (line.size() < 5 || !(line.compare(0, 5, "AUTH ") == 0 || line.compare(0, 5, "AUTH=") == 0)) continue;
         std::string rest = line.substr(4);
         std::replace(rest.begin(), rest.end(), '=', ' ');
@@ -88,6 +101,13 @@ void TIdSMTP::ReadAuthSchemes() {
                 supportedAuthSchemes_.push_back(word);
         }
     }
+}
+
+// The server's 220 lets the handshake start; its refusal is the error (the
+// server offered TLS, so going on in clear would be a downgrade).
+void TIdSMTP::StartTLSCommand() {
+    SendCommand("STARTTLS", {220});
+    StartTLS(Host);
 }
 
 void TIdSMTP::Rset() { SendCommand("RSET", {}); }
@@ -133,6 +153,7 @@ void TIdSMTP::Disconnect() {
     TIdTCPConnection::Disconnect();
     authenticated_ = false;
     supportedAuthSchemes_.clear();
+    startTLSOffered_ = false;
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -12,6 +12,14 @@
 // kept anywhere else and never appears in an error text or a status.
 // Command arguments (addresses, the HELO name) that hold a line break are
 // refused: written as they stand they would smuggle in further commands.
+//
+// TLS: when the EHLO reply lists STARTTLS, Connect sends STARTTLS, runs the
+// handshake (the certificate checked for Host) and sends EHLO again, so the
+// login, the envelope and the message all go encrypted (RFC 3207); the
+// mechanisms of the first EHLO are forgotten. On port 465, or with
+// ImplicitTLS set, the connection is TLS from its first byte (RFC 8314).
+// A server that offers no STARTTLS is spoken to in clear, as before. A TLS
+// failure closes the connection without sending anything more.
 #pragma once
 
 #include <string>
@@ -32,6 +40,9 @@ public:
     std::string Password;
     std::string HeloName;   // empty: the local host name
     std::string MailAgent;  // X-Mailer value; empty: no X-Mailer line
+    bool ImplicitTLS = false;  // TLS from the first byte also on a port other than 465
+
+    static constexpr int32_t kImplicitTLSPort = 465;
 
     TAuthenticationType AuthenticationType() const { return authenticationType_; }
     // atLogin also turns UseEhlo on.
@@ -41,6 +52,8 @@ public:
     void SetUseEhlo(bool value);
 
     const std::vector<std::string>& SupportedAuthSchemes() const { return supportedAuthSchemes_; }
+    // The last EHLO reply listed STARTTLS.
+    bool StartTLSOffered() const { return startTLSOffered_; }
     bool Authenticated() const { return authenticated_; }
 
     void Connect(int32_t timeoutMs) override;
@@ -61,13 +74,15 @@ private:
     void MailFrom(const std::string& address);
     void RcptTo(const std::string& address);
     void Data(TIdMessage& message);
-    void ReadAuthSchemes();
+    void ReadAuthSchemes();  // also notes STARTTLS
+    void StartTLSCommand();
     // text itself; raises when it holds a CR or LF.
     static std::string Argument(const std::string& text);
 
     TAuthenticationType authenticationType_ = atNone;
     bool useEhlo_ = true;
     std::vector<std::string> supportedAuthSchemes_;
+    bool startTLSOffered_ = false;
     bool authenticated_ = false;
 };
 

@@ -39,11 +39,15 @@ std::string TIdTCPClient::ResolveHost(const std::string& host) {
 }
 
 void TIdTCPClient::Connect(int32_t timeoutMs) {
+    // A port is 16 bits; a larger number must not wrap onto another service.
+    if (Port < 1 || Port > 65535)
+        throw EIdException("Invalid port " + std::to_string(Port) + ": a port is a number from 1 to 65535.");
     if (!ioHandler_) {
         ioHandler_ = std::make_unique<TTcpSocket>();
     } else if (ioHandler_->IsOpen()) {
         throw EIdAlreadyConnected();
     }
+    tls_.reset();
     try {
         inputBuffer_.Clear();
         closedGracefully_ = false;
@@ -68,7 +72,7 @@ void TIdTCPClient::Connect(int32_t timeoutMs) {
         ReportStatus(hsConnected, Host);
         if (OnConnected) OnConnected(*this);
     } catch (...) {
-        if (ioHandler_) ioHandler_->Close();
+        CloseChannel();
         throw;
     }
 }
@@ -87,9 +91,12 @@ void TIdTCPClient::TimedConnect(const std::string& ip, int32_t timeoutMs) {
     }
     if (remaining > 0) SleepMilliseconds(static_cast<uint32_t>(remaining));
     if (!worker->Finished()) {
+        // Wake the worker first and close only once it has let go of the
+        // socket: closed under it, the number could already name another file.
         worker->Terminate();
-        ioHandler_->Close();
+        ioHandler_->Abort();
         worker->WaitFor();
+        ioHandler_->Close();
         throw EIdConnectTimeout();
     }
     worker->WaitFor();

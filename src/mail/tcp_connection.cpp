@@ -9,13 +9,78 @@ namespace tavzip {
 
 void RaiseIdSocketError(const ESocketError& error) { throw EIdSocketError(error.what(), error.Code()); }
 
-TIdTCPConnection::~TIdTCPConnection() {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A limit in milliseconds as the channel takes it: 0 (none) becomes -1.
+int ChannelLimit(int32_t timeoutMs) { return timeoutMs <= 0 ? -1 : timeoutMs; }
+
+}  // namespace
+
+class TIdTCPConnection::TReadSpan {
+public:
+    explicit TReadSpan(TIdTCPConnection& connection) : connection_(connection), owner_(!connection.readDeadlineSet_) {
+        if (owner_) {
+            connection_.readDeadlineSet_ = true;
+            connection_.readDeadline_ = Clock::now() + std::chrono::milliseconds(connection_.ReadTimeout);
+        }
+    }
+    ~TReadSpan() {
+        if (owner_) connection_.readDeadlineSet_ = false;
+    }
+    TReadSpan(const TReadSpan&) = delete;
+    TReadSpan& operator=(const TReadSpan&) = delete;
+
+private:
+    TIdTCPConnection& connection_;
+    bool owner_;
+};
+
+TIdTCPConnection::~TIdTCPConnection() { CloseChannel(); }
+
+TChannel& TIdTCPConnection::Channel() {
+    if (tls_) return *tls_;
+    return *ioHandler_;
+}
+
+void TIdTCPConnection::CloseChannel() {
+    tls_.reset();
     if (ioHandler_) ioHandler_->Close();
+}
+
+int TIdTCPConnection::RemainingReadTime() const {
+    if (ReadTimeout <= 0) return -1;
+    if (!readDeadlineSet_) return ReadTimeout;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void TIdTCPConnection::StartTLS(const std::string& hostName) {
+    if (!ioHandler_ || !ioHandler_->IsOpen()) throw EIdNotConnected();
+    try {
+        // Whatever came before the handshake was not protected by it.
+        if (!inputBuffer_.Empty()) throw EIdTLSError("The server sent data before the TLS handshake.");
+        auto tls = std::make_unique<TTlsChannel>(*ioHandler_);
+        try {
+            tls->Handshake(hostName, ChannelLimit(ReadTimeout));
+        } catch (const ETlsError& e) {
+            throw EIdTLSError(e.what());
+        } catch (const ESocketError& e) {
+            if (e.Code() == wsaetimedout) throw EIdReadTimeout();
+            RaiseIdSocketError(e);
+        }
+        tls_ = std::move(tls);
+    } catch (...) {
+        CloseChannel();
+        throw;
+    }
 }
 
 void TIdTCPConnection::Disconnect() {
     ReportStatus(hsDisconnecting);
     closedGracefully_ = true;
+    tls_.reset();
     if (ioHandler_) {
         ioHandler_->Close();
         ioHandler_.reset();
@@ -33,7 +98,7 @@ void TIdTCPConnection::CheckForDisconnect(bool raise, bool ignoreBuffer) {
     bool gone = false;
     if (closedGracefully_ && ioHandler_) {
         if (ioHandler_->IsOpen()) {
-            ioHandler_->Close();
+            CloseChannel();
             ReportStatus(hsDisconnected);
             if (OnDisconnected) OnDisconnected(*this);
         }
@@ -51,14 +116,23 @@ void TIdTCPConnection::WriteBytes(const void* buffer, int32_t count) {
     const char* bytes = static_cast<const char*>(buffer);
     size_t sent = 0;
     const size_t total = static_cast<size_t>(count);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max<int32_t>(WriteTimeout, 0));
     while (sent < total) {
         size_t n = 0;
         try {
-            n = ioHandler_->Send(bytes + sent, total - sent);
+            int limit = -1;
+            if (WriteTimeout > 0)
+                limit = static_cast<int>(std::max<int64_t>(
+                    0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+            n = Channel().Write(bytes + sent, total - sent, limit);
         } catch (const ESocketError& e) {
+            if (e.Code() == wsaetimedout) throw EIdWriteTimeout();
             if (e.Code() == wsaeshutdown || e.Code() == wsaeconnaborted || e.Code() == wsaeconnreset)
-                ioHandler_->Close();
+                CloseChannel();
             RaiseIdSocketError(e);
+        } catch (const ETlsError& e) {
+            CloseChannel();
+            throw EIdTLSError(e.what());
         }
         if (n == 0) {
             closedGracefully_ = true;
@@ -86,16 +160,19 @@ void TIdTCPConnection::ReadFromStack() {
     for (;;) {
         size_t n = 0;
         try {
-            if (!ioHandler_->WaitReadable(ReadTimeout <= 0 ? -1 : ReadTimeout)) throw EIdReadTimeout();
-            n = ioHandler_->Receive(chunk.data(), chunk.size());
+            n = Channel().Read(chunk.data(), chunk.size(), RemainingReadTime());
         } catch (const ESocketError& e) {
+            if (e.Code() == wsaetimedout) throw EIdReadTimeout();
             if (e.Code() == wsaeshutdown || e.Code() == wsaeconnaborted) {
-                ioHandler_->Close();
+                CloseChannel();
                 if (inputBuffer_.Empty()) RaiseIdSocketError(e);
                 n = 0;
             } else {
                 RaiseIdSocketError(e);
             }
+        } catch (const ETlsError& e) {
+            CloseChannel();
+            throw EIdTLSError(e.what());
         }
         if (n == 0) {
             closedGracefully_ = true;
@@ -108,6 +185,7 @@ void TIdTCPConnection::ReadFromStack() {
 }
 
 std::string TIdTCPConnection::ReadLine(const std::string& terminator) {
+    const TReadSpan span(*this);
     readLnSplit_ = false;
     readLnTimedOut_ = false;
     const std::string term = terminator.empty() ? std::string("\n") : terminator;
@@ -145,6 +223,7 @@ std::string TIdTCPConnection::ReadNonBlankLine() {
 }
 
 void TIdTCPConnection::ReadReply() {
+    const TReadSpan span(*this);
     std::vector<std::string> lines;
     lines.push_back(ReadNonBlankLine());
     const std::string first = lines.front();

@@ -11,8 +11,16 @@
 // Failures of the platform socket are raised as EIdSocketError with the
 // Windows-style code; a peer that closed is noticed on the next read or send
 // ("Connection Closed Gracefully.").
+//
+// Reads and writes go through a channel: the socket itself, or TLS over it
+// once StartTLS has run (in place, on the open connection). No wait is
+// endless unless asked for: a whole reply (or a line read on its own) must
+// arrive within ReadTimeout, and each write must be taken by the peer within
+// WriteTimeout, so a server that trickles bytes or reads too slowly ends the
+// command as surely as a silent one ("Read timed out.", "Write timed out.").
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +31,7 @@
 #include "mail/input_buffer.h"
 #include "mail/rfc_reply.h"
 #include "platform/socket.h"
+#include "platform/tls_channel.h"
 
 namespace tavzip {
 
@@ -37,7 +46,8 @@ public:
 
     int32_t MaxLineLength = 16384;            // 0 = no limit
     TIdMaxLineAction MaxLineAction = maException;
-    int32_t ReadTimeout = 0;                  // ms; 0 = wait without limit
+    int32_t ReadTimeout = 0;                  // ms for a whole reply; 0 = wait without limit
+    int32_t WriteTimeout = 0;                 // ms for each write; 0 = wait without limit
     int32_t RecvBufferSize = 32768;
     int32_t SendBufferSize = 32768;           // kept, not used
     TNotifyEvent OnDisconnected;
@@ -51,6 +61,14 @@ public:
 
     virtual void Disconnect();
     virtual bool IsConnected();
+
+    // Runs the TLS handshake on the open connection, checking the server's
+    // certificate for hostName, within ReadTimeout; every read and write
+    // after it is encrypted. A failure (EIdTLSError naming the reason, or
+    // the timeout) closes the connection, so nothing more is sent. Bytes the
+    // server sent before the handshake are refused the same way.
+    void StartTLS(const std::string& hostName);
+    bool TLSActive() const { return tls_ != nullptr; }
 
     void WriteBytes(const void* buffer, int32_t count);
     void WriteText(const std::string& text);
@@ -78,13 +96,26 @@ protected:
     void CheckForDisconnect(bool raise, bool ignoreBuffer);
     // The receive step: waits for data and appends one receive to InputBuffer.
     void ReadFromStack();
+    // The channel reads and writes go through: TLS when started, else the socket.
+    TChannel& Channel();
+    // Closes the socket and forgets the TLS layer over it.
+    void CloseChannel();
 
     std::unique_ptr<TTcpSocket> ioHandler_;
+    std::unique_ptr<TTlsChannel> tls_;  // over *ioHandler_; reset before it
     TIdInputBuffer inputBuffer_;
     bool closedGracefully_ = false;
 
 private:
+    // The time left for the reply being read (-1: no limit).
+    int RemainingReadTime() const;
+    // Starts the reply's time limit unless one is running; the holder that
+    // started it ends it.
+    class TReadSpan;
+
     TIdRFCReply lastReply_;
+    bool readDeadlineSet_ = false;
+    std::chrono::steady_clock::time_point readDeadline_{};
     bool readLnSplit_ = false;
     bool readLnTimedOut_ = false;
 };

@@ -16,6 +16,7 @@
 
 #include "platform/platform_error.h"
 #include "platform/path_text.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -52,12 +53,6 @@ std::string NormalizeHostRoot(std::string root) {
     return root;
 }
 
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The entry of folder whose name equals name without regard to ASCII case,
 // the smallest such name when there are several; empty when none.
 std::string FindCaseBlind(const std::string& folder, const std::string& name) {
@@ -66,7 +61,7 @@ std::string FindCaseBlind(const std::string& folder, const std::string& name) {
     std::string best;
     while (const dirent* entry = readdir(dir.get())) {
         const std::string candidate = entry->d_name;
-        if (EqualsIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+        if (SameText(candidate, name) && (best.empty() || candidate < best)) best = candidate;
     }
     return best;
 }

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/path_text.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -60,10 +61,7 @@ std::vector<TSearchRec> FindFiles(const std::string& pattern, int32_t attributes
 
 bool SearchPatternMatches(const std::string& name, const std::string& pattern) {
     if (pattern == "*" || pattern == "*.*") return true;
-    std::string upperName = name, upperPattern = pattern;
-    for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (char& c : upperPattern) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return GlobMatch(upperName, upperPattern);
+    return GlobMatch(UpperCase(name), UpperCase(pattern));
 }
 
 }  // namespace tavzip

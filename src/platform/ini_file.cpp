@@ -10,29 +10,15 @@
 
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trim(const std::string& s) {
-    size_t first = 0;
-    size_t last = s.size();
-    while (first < last && IsBlank(s[first])) ++first;
-    while (last > first && IsBlank(s[last - 1])) --last;
-    return s.substr(first, last - first);
-}
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
-}
+// Only spaces and TABs are blanks around names and values, as in the host's
+// own initialisation files; other control characters stay part of a value.
+constexpr std::string_view kBlanks = " \t";
 
 // Reads the whole file; empty text when it cannot be read.
 std::string LoadText(const std::string& fileName) {
@@ -106,11 +92,12 @@ void TIniFile::Parse(const std::string& text) {
         std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        line = Trim(line);
+        line = TrimChars(line, kBlanks);
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            sections_.push_back(Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            sections_.push_back(
+                TrimChars(line.substr(1, close == std::string::npos ? std::string::npos : close - 1), kBlanks));
             inSection = true;
             continue;
         }
@@ -118,8 +105,8 @@ void TIniFile::Parse(const std::string& text) {
         if (!inSection || eq == std::string::npos) continue;
         TEntry entry;
         entry.SectionIndex = sections_.size() - 1;
-        entry.Key = Trim(line.substr(0, eq));
-        entry.Value = Trim(line.substr(eq + 1));
+        entry.Key = TrimChars(line.substr(0, eq), kBlanks);
+        entry.Value = TrimChars(line.substr(eq + 1), kBlanks);
         if (entry.Value.size() >= 2 && entry.Value.front() == '"' && entry.Value.back() == '"')
             entry.Value = entry.Value.substr(1, entry.Value.size() - 2);
         if (entry.Value.size() > kIniValueMaxLength) entry.Value.resize(kIniValueMaxLength);
@@ -129,18 +116,18 @@ void TIniFile::Parse(const std::string& text) {
 
 const std::string* TIniFile::Find(const std::string& section, const std::string& key) const {
     // Only the first section of a name is looked at, as on Windows.
-    const std::string wantedSection = Trim(section);
-    const std::string wantedKey = Trim(key);
+    const std::string wantedSection = TrimChars(section, kBlanks);
+    const std::string wantedKey = TrimChars(key, kBlanks);
     size_t sectionIndex = sections_.size();
     for (size_t i = 0; i < sections_.size(); ++i) {
-        if (SameTextAscii(sections_[i], wantedSection)) {
+        if (SameText(sections_[i], wantedSection)) {
             sectionIndex = i;
             break;
         }
     }
     if (sectionIndex == sections_.size()) return nullptr;
     for (const TEntry& e : entries_)
-        if (e.SectionIndex == sectionIndex && SameTextAscii(e.Key, wantedKey)) return &e.Value;
+        if (e.SectionIndex == sectionIndex && SameText(e.Key, wantedKey)) return &e.Value;
     return nullptr;
 }
 

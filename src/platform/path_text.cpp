@@ -23,6 +23,11 @@ bool GlobMatch(const std::string& name, const std::string& pattern) {
     return p == pattern.size();
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 std::string WithBackslash(const std::string& s) {
     if (s.empty() || s.back() == '\\') return s;
     return s + "\\";

@@ -1,5 +1,5 @@
 // Small path-text routines shared by the host layer and the archive: wildcard
-// matching and the folding of path components.
+// matching, the folder part of a path and the folding of path components.
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@ namespace tavzip {
 // never need revisiting, so the cost is at most length(name) x length(pattern)
 // whatever the number of stars.
 bool GlobMatch(const std::string& name, const std::string& pattern);
+
+// The folder part of a path with its separator: everything up to and
+// including the last "\" or ":"; empty for a bare name.
+std::string FolderOf(const std::string& path);
 
 // s with a "\" appended unless it already ends in one or is empty.
 std::string WithBackslash(const std::string& s);

@@ -8,11 +8,14 @@
 //   not found, ...) and whose message is "Socket Error # CODE" CR LF and a
 //   short text. The host's errno values are mapped onto those codes in one
 //   table (WindowsSocketCode).
-// - A blocking Connect can be cut short from another thread by Close(): the
+// - A blocking Connect can be cut short from another thread by Abort(): the
 //   connect runs non-blocking and waits on the socket and on a wake-up event
-//   at once, so closing wakes it and it fails with 10038 (not a socket). The
-//   host's close() alone would not wake a thread blocked in connect().
+//   at once, so Abort wakes it and it fails with 10038 (not a socket). The
+//   handle stays valid until the owner calls Close() after that thread has
+//   finished, so the number cannot be reused by another file under its feet.
 // - Sends never raise SIGPIPE: a peer that has gone away gives an error code.
+// - As a TChannel, Read and Write wait with a time limit and raise 10060 when
+//   it passes; Write sends only what the host takes without blocking.
 // - Listeners exist for tests and benchmarks that need a loopback peer.
 #pragma once
 
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/channel.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -54,12 +58,12 @@ std::string ResolveHostIPv4(const std::string& hostName);
 // The name of this host as the host reports it.
 std::string LocalHostName();
 
-// One IPv4 TCP stream socket. Not copyable; Close is safe from another thread
-// while this thread is inside Connect, and safe to call twice.
-class TTcpSocket {
+// One IPv4 TCP stream socket. Not copyable; Abort is safe from another
+// thread while this thread is inside Connect; Close is safe to call twice.
+class TTcpSocket : public TChannel {
 public:
     TTcpSocket() = default;
-    ~TTcpSocket();
+    ~TTcpSocket() override;
     TTcpSocket(const TTcpSocket&) = delete;
     TTcpSocket& operator=(const TTcpSocket&) = delete;
 
@@ -77,6 +81,12 @@ public:
     // Waits until the socket is readable (data or end of stream); false when
     // timeoutMs passed first. A negative timeout waits without limit.
     bool WaitReadable(int timeoutMs);
+    // TChannel: reads and writes with a time limit (10060 when it passes).
+    size_t Read(void* buffer, size_t count, int timeoutMs) override;
+    size_t Write(const void* buffer, size_t count, int timeoutMs) override;
+    // Wakes a thread waiting in Connect (which then fails with 10038) and
+    // shuts the connection down; the handle stays open until Close.
+    void Abort();
     // Closes the socket and wakes a thread waiting in Connect.
     void Close();
     bool IsOpen() const { return fd_.load() >= 0; }
@@ -91,6 +101,7 @@ private:
     int Handle() const;  // raises ESocketError(10038) when closed
     std::atomic<int> fd_{-1};
     std::atomic<int> wakeFd_{-1};
+    std::atomic<bool> aborted_{false};
 };
 
 }  // namespace tavzip

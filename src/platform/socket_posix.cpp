@@ -1,7 +1,7 @@
 // TCP sockets on POSIX, reporting failures with Windows socket codes.
 //
 // The connect runs non-blocking and waits with poll() on the socket and on an
-// eventfd; Close() writes the eventfd, so a connect that hangs (a listener
+// eventfd; Abort() and Close() write the eventfd, so a connect that hangs (a listener
 // whose backlog is full, an address that never answers) can be abandoned from
 // the thread that started it. Sends use MSG_NOSIGNAL so that a peer that has
 // gone away yields EPIPE (reported as 10053) instead of killing the process.
@@ -112,6 +112,7 @@ void TTcpSocket::Allocate() {
     wakeFd_.store(wake);
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) RaiseLastError();
+    aborted_ = false;
     fd_.store(fd);
 }
 
@@ -134,8 +135,8 @@ void TTcpSocket::Connect(const std::string& ip, uint16_t port) {
             if (n < 0) RaiseLastError();
             break;
         }
-        // Closed by another thread while waiting: the handle is gone.
-        if (fd_.load() != fd) throw ESocketError(wsaenotsock);
+        // Aborted or closed by another thread while waiting.
+        if (aborted_ || fd_.load() != fd) throw ESocketError(wsaenotsock);
         int error = 0;
         socklen_t length = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) RaiseLastError();
@@ -170,6 +171,38 @@ bool TTcpSocket::WaitReadable(int timeoutMs) {
         if (n < 0) RaiseLastError();
         return n > 0;
     }
+}
+
+size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
+    if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
+    return Receive(buffer, count);
+}
+
+size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
+    const int fd = Handle();
+    for (;;) {
+        const ssize_t n = ::send(fd, buffer, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseLastError();
+        pollfd wait{fd, POLLOUT, 0};
+        int ready = 0;
+        do ready = ::poll(&wait, 1, timeoutMs < 0 ? -1 : timeoutMs);
+        while (ready < 0 && errno == EINTR);
+        if (ready < 0) RaiseLastError();
+        if (ready == 0) throw ESocketError(wsaetimedout);
+    }
+}
+
+void TTcpSocket::Abort() {
+    aborted_ = true;
+    const int wake = wakeFd_.load();
+    if (wake >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+    }
+    const int fd = fd_.load();
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
 void TTcpSocket::Close() {

@@ -3,7 +3,7 @@
 //
 // The stack is started once, at the first socket use, and released at
 // process exit. The connect runs non-blocking and waits in short select()
-// slices, checking between them whether Close() has taken the handle: a
+// slices, checking between them whether Abort() or Close() was called: a
 // connect that hangs can be abandoned from the thread that started it.
 // Winsock handles are kernel handle values, which fit the int the socket
 // object keeps.
@@ -97,6 +97,7 @@ void TTcpSocket::Allocate() {
     Close();
     const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) RaiseLastError();
+    aborted_ = false;
     fd_.store(static_cast<int>(s));
 }
 
@@ -115,7 +116,7 @@ void TTcpSocket::Connect(const std::string& ip, uint16_t port) {
     if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (WSAGetLastError() != WSAEWOULDBLOCK) RaiseLastError();
         for (;;) {
-            if (fd_.load() != fd) throw ESocketError(wsaenotsock);  // closed by another thread
+            if (aborted_ || fd_.load() != fd) throw ESocketError(wsaenotsock);  // aborted or closed elsewhere
             fd_set writable, failed;
             FD_ZERO(&writable);
             FD_ZERO(&failed);
@@ -123,7 +124,7 @@ void TTcpSocket::Connect(const std::string& ip, uint16_t port) {
             FD_SET(s, &failed);
             timeval slice{0, 50 * 1000};
             const int n = ::select(0, nullptr, &writable, &failed, &slice);
-            if (fd_.load() != fd) throw ESocketError(wsaenotsock);
+            if (aborted_ || fd_.load() != fd) throw ESocketError(wsaenotsock);
             if (n == SOCKET_ERROR) RaiseLastError();
             if (n == 0) continue;
             if (FD_ISSET(s, &failed)) {
@@ -165,6 +166,29 @@ bool TTcpSocket::WaitReadable(int timeoutMs) {
     const int n = ::select(0, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
     if (n == SOCKET_ERROR) RaiseLastError();
     return n > 0;
+}
+
+size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
+    if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
+    return Receive(buffer, count);
+}
+
+size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
+    const SOCKET s = AsSocket(Handle());
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(s, &writable);
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const int ready = ::select(0, nullptr, &writable, nullptr, timeoutMs < 0 ? nullptr : &limit);
+    if (ready == SOCKET_ERROR) RaiseLastError();
+    if (ready == 0) throw ESocketError(wsaetimedout);
+    return Send(buffer, count);
+}
+
+void TTcpSocket::Abort() {
+    aborted_ = true;
+    const int fd = fd_.load();
+    if (fd >= 0) ::shutdown(AsSocket(fd), SD_BOTH);
 }
 
 void TTcpSocket::Close() {

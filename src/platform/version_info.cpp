@@ -23,6 +23,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -138,17 +139,6 @@ void ForEachChild(const TBytes& bytes, const TBlock& parent, Visit visit) {
     }
 }
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The text value of a string block, up to its first zero character.
 std::string TextValue(const TBytes& bytes, const TBlock& b) {
     std::string text;
@@ -185,7 +175,7 @@ std::string VersionFromResource(const TBytes& bytes, size_t start, size_t limit)
     ForEachChild(bytes, root, [&](const TBlock& block) {
         if (block.Key != "StringFileInfo") return false;
         ForEachChild(bytes, block, [&](const TBlock& table) {
-            if (!SameTextAscii(table.Key, tableKey)) return false;
+            if (!SameText(table.Key, tableKey)) return false;
             ForEachChild(bytes, table, [&](const TBlock& entry) {
                 if (entry.Key != "FileVersion") return false;
                 version = TextValue(bytes, entry);

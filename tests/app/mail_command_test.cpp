@@ -198,3 +198,48 @@ TEST_F(MailCommandTest, TwoSendsCarryOneAttachmentEachTheNewestAtTheTime) {
 
 }  // namespace
 }  // namespace tavzip
+
+namespace tavzip {
+namespace {
+
+TEST_F(MailCommandTest, ASilentServerEndsTheCommandWithinTheLimit) {
+    TScriptServer server([](TScriptPeer& peer) { peer.ReadToEnd(); });
+    Start(server.Port(), 0);
+    // The window waits a minute; the test shortens that to keep quick.
+    EXPECT_EQ(form().SMTP().ReadTimeout, kMailInactivityLimitMs);
+    EXPECT_EQ(form().SMTP().WriteTimeout, kMailInactivityLimitMs);
+    EXPECT_EQ(kMailInactivityLimitMs, 60000);
+    form().SMTP().ReadTimeout = 300;
+    EXPECT_EQ(form().btnSendClick(), TCommandResult::crFailed);
+    server.Finish();
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to send email. ERROR: Read timed out."});
+    ExpectRestored();
+}
+
+TEST_F(MailCommandTest, APortOutsideTheRangeInTheSettingsIsAnError) {
+    Start(25, 0);
+    installation_.Drive.WriteFile("Pelmark/PELEDIT.INI",
+                                  TSampleInstallation::Settings("127.0.0.1", 65561, "library@school.example", 0));
+    form().FormCreate();
+    view().Forget();
+    EXPECT_EQ(form().btnSendClick(), TCommandResult::crFailed);
+    EXPECT_EQ(view().Texts(),
+              std::vector<std::string>{"Unable to send email. ERROR: Invalid port 65561: a port is a number from 1 to 65535."});
+}
+
+TEST_F(MailCommandTest, ControlCharactersOfTheTitleReachNoHeaderAndNoBody) {
+    installation_.Drive.WriteFile("Pelmark/Backup/$Details.txt",
+                                  std::string("Hill\rBcc: v@x.example\rX-Injected: 1\x1b[2J\t\x7fside") + "\r\n" +
+                                      TSampleInstallation::kStamp + "\r\n");
+    const TSmtpRecord record = SendThrough(TSmtpPlay{}, 0, TCommandResult::crSucceeded);
+    EXPECT_TRUE(Contains(record.Data, "Subject: TAV Data from Hill Bcc: v@x.example X-Injected: 1 [2J  side"));
+    EXPECT_TRUE(Contains(record.Data, "Attached is TAV archive file from Hill Bcc: v@x.example X-Injected: 1 [2J  side."));
+    for (const std::string& line : record.Data) {
+        EXPECT_NE(line.rfind("Bcc:", 0), 0u) << line;
+        EXPECT_NE(line.rfind("X-Injected:", 0), 0u) << line;
+        for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
+    }
+}
+
+}  // namespace
+}  // namespace tavzip

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/archive_list.h"
+#include "platform/text.h"
 
 namespace tavzip {
 namespace {
@@ -57,9 +58,9 @@ TEST(PathRulesTest, ArchiveFileNameAndScisIdRules) {
     EXPECT_NE(ScisIdProblem(std::string("A\0B", 3)), "");
 }
 
-TEST(PathRulesTest, TrimTextAndExtractFileName) {
-    EXPECT_EQ(TrimText(" \t C:\\Data \r\n"), "C:\\Data");
-    EXPECT_EQ(TrimText("   "), "");
+TEST(PathRulesTest, TrimAndExtractFileName) {
+    EXPECT_EQ(Trim(" \t C:\\Data \r\n"), "C:\\Data");
+    EXPECT_EQ(Trim("   "), "");
     EXPECT_EQ(ExtractFileName("C:\\a\\TAV1-2612151030.ZIP"), "TAV1-2612151030.ZIP");
     EXPECT_EQ(ExtractFileName("D:x.zip"), "x.zip");
     EXPECT_EQ(ExtractFileName("x.zip"), "x.zip");

@@ -2,10 +2,12 @@
 """Baseline for the mail benchmark: sends the same message as the mail command
 (sender, one recipient, subject, one body line, one base64 attachment) with
 Python's email package and smtplib, and reports the MB/s of the body section
-(building and sending it)."""
+(building and sending it). With --tls it starts TLS with STARTTLS first,
+trusting the CA file named by SSL_CERT_FILE (else the system's roots)."""
 import argparse
 import os
 import smtplib
+import ssl
 import sys
 import time
 from email.mime.application import MIMEApplication
@@ -19,6 +21,7 @@ def main():
         parser.add_argument("--" + name)
     parser.add_argument("--port", type=int, default=25)
     parser.add_argument("--password-stdin", action="store_true")
+    parser.add_argument("--tls", action="store_true")
     args = parser.parse_args()
     password = sys.stdin.readline().rstrip("\r\n") if args.password_stdin else ""
 
@@ -34,12 +37,14 @@ def main():
     message.attach(part)
     data = message.as_bytes(policy=message.policy.clone(linesep="\r\n"))
     with smtplib.SMTP(args.host, args.port, timeout=60) as smtp:
+        if args.tls:
+            smtp.starttls(context=ssl.create_default_context(cafile=os.environ.get("SSL_CERT_FILE")))
         if args.user:
             smtp.login(args.user, password)
         body_start = time.perf_counter()
         smtp.sendmail(getattr(args, "from"), [args.to], data)
         sent = time.perf_counter()
-    print(f"smtplib: message {len(data)} bytes; built and sent in {sent - start:.3f} s = "
+    print(f"smtplib{' over TLS' if args.tls else ''}: message {len(data)} bytes; built and sent in {sent - start:.3f} s = "
           f"{len(data) / (sent - start) / 1e6:.1f} MB/s; DATA phase alone {sent - body_start:.3f} s = "
           f"{len(data) / (sent - body_start) / 1e6:.1f} MB/s")
     return 0

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -85,6 +87,21 @@ std::vector<std::string> TScriptPeer::ReadToEnd() {
         lines.push_back(line);
     }
     return lines;
+}
+
+void TScriptPeer::ReadSlowly(int count, int tickMs) {
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
+        char byte = 0;
+        size_t n = 0;
+        try {
+            if (stop_ || !socket_.IsOpen()) return;
+            n = socket_.WaitReadable(0) ? socket_.Receive(&byte, 1) : 1;
+        } catch (const ESocketError&) {
+            return;
+        }
+        if (n == 0) return;
+    }
 }
 
 TScriptServer::TScriptServer(TScript script) {
@@ -196,6 +213,56 @@ uint16_t ClosedLoopbackPort() {
 std::string TReceivedMail::Field(const std::string& key) const {
     const auto it = Fields.find(key);
     return it == Fields.end() ? std::string() : it->second;
+}
+
+}  // namespace tavzip::testing
+
+namespace tavzip::testing {
+
+// --- certificates -----------------------------------------------------------------
+
+namespace {
+
+bool Run(const std::string& folder, const std::string& command) {
+    return std::system(("cd " + ShellQuote(folder) + " && " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+const TTestCertificates& TTestCertificates::Get() {
+    static const TTestCertificates certificates;
+    return certificates;
+}
+
+TTestCertificates::TTestCertificates() {
+    folder_ = MakeHostTempFolder("tlscerts");
+    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string caExtensions = "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign";
+    WriteHostFile(folder_ + "/local.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+    WriteHostFile(folder_ + "/wrong.ext", "subjectAltName=DNS:mail.wrong.example\n");
+    // A minimal CA setup for "openssl ca", the one road to dates in the past.
+    WriteHostFile(folder_ + "/ca.cnf",
+                  "[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\nnew_certs_dir = .\nserial = serial\n"
+                  "default_md = sha256\npolicy = any\n[any]\ncommonName = supplied\n");
+    WriteHostFile(folder_ + "/index.txt", "");
+    WriteHostFile(folder_ + "/serial", "1000\n");
+    auto request = [&](const std::string& name) {
+        return "openssl req " + key + " -keyout " + name + ".key -out " + name + ".csr -subj /CN=" + name;
+    };
+    auto sign = [&](const std::string& name, const std::string& ca, const std::string& ext, int serial) {
+        return "openssl x509 -req -in " + name + ".csr -CA " + ca + ".pem -CAkey " + ca + ".key -set_serial " +
+               std::to_string(serial) + " -days 30 -extfile " + ext + " -out " + name + ".pem";
+    };
+    ready_ = Run(folder_, "openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 30 -subj '/CN=Test Mail CA' " +
+                              caExtensions) &&
+             Run(folder_, "openssl req -x509 " + key + " -keyout otherca.key -out otherca.pem -days 30 -subj '/CN=Other CA' " +
+                              caExtensions) &&
+             Run(folder_, request("good") + " && " + sign("good", "ca", "local.ext", 2)) &&
+             Run(folder_, request("wronghost") + " && " + sign("wronghost", "ca", "wrong.ext", 3)) &&
+             Run(folder_, request("untrusted") + " && " + sign("untrusted", "otherca", "local.ext", 4)) &&
+             Run(folder_, request("expired") + " && openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key "
+                                               "-in expired.csr -out expired.pem -notext -extfile local.ext "
+                                               "-startdate 20200101000000Z -enddate 20200201000000Z");
 }
 
 }  // namespace tavzip::testing

@@ -5,7 +5,10 @@
 // - TFullBacklogListener: a listener whose accept queue is full, so that a
 //   further connect hangs;
 // - TAiosmtpdServer: Debian's aiosmtpd (tests/peers/smtp_aiosmtpd_server.py)
-//   as a child process, with the email-package summary of what it received.
+//   as a child process, with the email-package summary of what it received,
+//   in clear or over TLS (STARTTLS, or TLS from the first byte);
+// - TTestCertificates: a throwaway CA and server certificates made with the
+//   openssl command.
 #pragma once
 
 #include <atomic>
@@ -34,6 +37,8 @@ public:
     std::vector<std::string> ReadData();
     // Reads lines until the client closes; returns them.
     std::vector<std::string> ReadToEnd();
+    // Reads one byte every tickMs, count times at most (a slow reader).
+    void ReadSlowly(int count, int tickMs);
     void Close() { socket_.Close(); }
     // Every line read so far.
     std::vector<std::string> Transcript;
@@ -122,10 +127,21 @@ struct TReceivedMail {
     std::string Field(const std::string& key) const;  // first value or ""
 };
 
+struct TAiosmtpdOptions {
+    std::string User;      // empty: no AUTH offered
+    std::string Password;
+    bool RequireAuth = false;  // MAIL refused before a login
+    std::string TlsCert;   // host paths; set: STARTTLS required
+    std::string TlsKey;
+    bool ImplicitTls = false;  // TLS from the first byte instead
+    uint16_t Port = 0;         // 0: a free port
+};
+
 class TAiosmtpdServer {
 public:
     // user empty: no AUTH offered. requireAuth: MAIL refused before a login.
     TAiosmtpdServer(const std::string& user = "", const std::string& password = "", bool requireAuth = false);
+    explicit TAiosmtpdServer(const TAiosmtpdOptions& options);
     ~TAiosmtpdServer();
     TAiosmtpdServer(const TAiosmtpdServer&) = delete;
     TAiosmtpdServer& operator=(const TAiosmtpdServer&) = delete;
@@ -136,12 +152,35 @@ public:
     TReceivedMail Received(int index) const;
     // Number of messages received so far.
     int ReceivedCount() const;
+    // The commands the server took, as "VERB tls" or "VERB clear".
+    std::vector<std::string> Commands() const;
 
 private:
     std::string outDir_;
     uint16_t port_ = 0;
     int pid_ = 0;
     void* pipe_ = nullptr;
+};
+
+// A throwaway CA (ca.pem, the file for SSL_CERT_FILE) and server
+// certificates with their keys, made once per process in a temporary folder:
+//   good      localhost and 127.0.0.1, signed by the CA
+//   wronghost mail.wrong.example only, signed by the CA
+//   expired   localhost and 127.0.0.1, signed by the CA, expired in 2020
+//   untrusted localhost and 127.0.0.1, signed by another CA
+class TTestCertificates {
+public:
+    // Made on first use; Ready() false when the openssl command failed.
+    static const TTestCertificates& Get();
+    bool Ready() const { return ready_; }
+    std::string CaFile() const { return folder_ + "/ca.pem"; }
+    std::string Cert(const std::string& name) const { return folder_ + "/" + name + ".pem"; }
+    std::string Key(const std::string& name) const { return folder_ + "/" + name + ".key"; }
+
+private:
+    TTestCertificates();
+    std::string folder_;
+    bool ready_ = false;
 };
 
 }  // namespace tavzip::testing

@@ -48,12 +48,20 @@ TFullBacklogListener::~TFullBacklogListener() {
 // --- aiosmtpd peer --------------------------------------------------------------
 
 
-TAiosmtpdServer::TAiosmtpdServer(const std::string& user, const std::string& password, bool requireAuth) {
+TAiosmtpdServer::TAiosmtpdServer(const std::string& user, const std::string& password, bool requireAuth)
+    : TAiosmtpdServer(TAiosmtpdOptions{user, password, requireAuth, "", "", false, 0}) {}
+
+TAiosmtpdServer::TAiosmtpdServer(const TAiosmtpdOptions& options) {
     outDir_ = MakeHostTempFolder("mailpeer");
     std::string command = "exec /usr/bin/python3 " + ShellQuote(std::string(TAVZIP_TESTS_DIR) + "/peers/smtp_aiosmtpd_server.py") +
                           " --out " + ShellQuote(outDir_);
-    if (!user.empty()) command += " --user " + ShellQuote(user) + " --password " + ShellQuote(password);
-    if (requireAuth) command += " --require-auth";
+    if (!options.User.empty())
+        command += " --user " + ShellQuote(options.User) + " --password " + ShellQuote(options.Password);
+    if (options.RequireAuth) command += " --require-auth";
+    if (!options.TlsCert.empty())
+        command += " --tls-cert " + ShellQuote(options.TlsCert) + " --tls-key " + ShellQuote(options.TlsKey);
+    if (options.ImplicitTls) command += " --implicit-tls";
+    if (options.Port != 0) command += " --port " + std::to_string(options.Port);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return;
     pipe_ = pipe;
@@ -78,6 +86,14 @@ int TAiosmtpdServer::ReceivedCount() const {
     int count = 0;
     while (::access((outDir_ + "/" + std::to_string(count + 1) + ".summary").c_str(), F_OK) == 0) ++count;
     return count;
+}
+
+std::vector<std::string> TAiosmtpdServer::Commands() const {
+    std::vector<std::string> commands;
+    if (::access((outDir_ + "/commands.log").c_str(), F_OK) != 0) return commands;
+    std::istringstream log(ReadHostFile(outDir_ + "/commands.log"));
+    for (std::string line; std::getline(log, line);) commands.push_back(line);
+    return commands;
 }
 
 TReceivedMail TAiosmtpdServer::Received(int index) const {

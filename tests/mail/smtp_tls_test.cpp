@@ -1,0 +1,234 @@
+// Mail over TLS against Debian's aiosmtpd with a throwaway CA made by the
+// openssl command: STARTTLS with a login delivering the archive intact, TLS
+// from the first byte, certificates that fail each check, a server that
+// drops the handshake, and a server without STARTTLS spoken to in clear.
+// Every failure must leave the server without an AUTH or a MAIL.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mail/errors.h"
+#include "mail/smtp_client.h"
+#include "support/mail_peers.h"
+#include "support/temp_drive.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TAiosmtpdOptions;
+using testing::TAiosmtpdServer;
+using testing::TScriptPeer;
+using testing::TScriptServer;
+using testing::TTestCertificates;
+
+// Sets SSL_CERT_FILE for one test and puts the old value back.
+class TCertFileSetting {
+public:
+    explicit TCertFileSetting(const std::optional<std::string>& file) {
+        if (const char* old = std::getenv("SSL_CERT_FILE")) old_ = old;
+        if (file) setenv("SSL_CERT_FILE", file->c_str(), 1);
+        else unsetenv("SSL_CERT_FILE");
+    }
+    ~TCertFileSetting() {
+        if (old_) setenv("SSL_CERT_FILE", old_->c_str(), 1);
+        else unsetenv("SSL_CERT_FILE");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const auto& line : lines)
+        if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+class SmtpTlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TTestCertificates::Get().Ready()) GTEST_SKIP() << "the openssl command could not make the certificates";
+        std::mt19937 random(11);
+        archive_.resize(200000);
+        for (char& b : archive_) b = static_cast<char>(random());
+        drive_.WriteFile("exe/TAV12345-2612151030.ZIP", archive_);
+        message_.From.Address = "library@school.example";
+        message_.Recipients.SetAddressText("survey@support.example.com");
+        message_.Subject = "TAV Data from Hillside School";
+        message_.Body = {"Attached is TAV archive file from Hillside School."};
+        TIdAttachment::Create(message_.MessageParts, drive_.Path("exe\\TAV12345-2612151030.ZIP"));
+        smtp_.HeloName = "client.test";
+        smtp_.ReadTimeout = 10000;
+        smtp_.WriteTimeout = 10000;
+    }
+    // Connect, Send, Disconnect as the mail command does; the error text or "".
+    std::string Send(const std::string& host, uint16_t port) {
+        smtp_.Host = host;
+        smtp_.Port = port;
+        std::string error;
+        try {
+            smtp_.Connect(1000);
+            smtp_.Send(message_);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (smtp_.IsConnected()) smtp_.Disconnect();
+        return error;
+    }
+    static TAiosmtpdOptions StartTls(const std::string& certificate) {
+        const TTestCertificates& c = TTestCertificates::Get();
+        TAiosmtpdOptions options;
+        options.User = "librarian";
+        options.Password = "secret";
+        options.RequireAuth = true;
+        options.TlsCert = c.Cert(certificate);
+        options.TlsKey = c.Key(certificate);
+        return options;
+    }
+    void LogIn() {
+        smtp_.SetAuthenticationType(atLogin);
+        smtp_.Username = "librarian";
+        smtp_.Password = "secret";
+    }
+
+    testing::TTempDrive drive_;
+    std::string archive_;
+    TIdMessage message_;
+    TIdSMTP smtp_;
+};
+
+TEST_F(SmtpTlsTest, StartTlsWithLoginDeliversTheArchiveIntact) {
+    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
+    TAiosmtpdServer server(StartTls("good"));
+    ASSERT_TRUE(server.Started());
+    LogIn();
+    EXPECT_EQ(Send("localhost", server.Port()), "");
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    const testing::TReceivedMail mail = server.Received(1);
+    EXPECT_EQ(mail.Field("authenticated"), "yes");
+    EXPECT_EQ(mail.Field("attachment_name"), "TAV12345-2612151030.ZIP");
+    EXPECT_TRUE(mail.Attachment == archive_) << "attachment of " << mail.Attachment.size() << " bytes differs";
+    // In clear only the first EHLO and STARTTLS; EHLO again over TLS.
+    const std::vector<std::string> commands = server.Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "EHLO clear");
+    EXPECT_EQ(commands[1], "STARTTLS clear");
+    EXPECT_EQ(commands[2], "EHLO tls");
+    for (size_t i = 2; i < commands.size(); ++i) EXPECT_EQ(commands[i].substr(commands[i].find(' ')), " tls");
+    EXPECT_TRUE(Contains(commands, "AUTH tls"));
+}
+
+TEST_F(SmtpTlsTest, TlsFromTheFirstByteOnPort465OrByTheSetting) {
+    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
+    TAiosmtpdOptions options = StartTls("good");
+    options.ImplicitTls = true;
+    // Port 465 itself where it can be bound (as root, and when free).
+    std::optional<TAiosmtpdServer> server;
+    if (geteuid() == 0) {
+        options.Port = TIdSMTP::kImplicitTLSPort;
+        server.emplace(options);
+    }
+    if (!server || !server->Started()) {
+        options.Port = 0;
+        server.emplace(options);
+        smtp_.ImplicitTLS = true;
+    }
+    ASSERT_TRUE(server->Started());
+    LogIn();
+    EXPECT_EQ(Send("127.0.0.1", server->Port()), "");
+    ASSERT_EQ(server->ReceivedCount(), 1);
+    EXPECT_TRUE(server->Received(1).Attachment == archive_);
+    EXPECT_EQ(server->Commands().front(), "EHLO tls");
+}
+
+TEST_F(SmtpTlsTest, CertificateFailuresNameTheReasonAndSendNothingMore) {
+    struct TCase {
+        const char* Name;
+        const char* Certificate;
+        const char* Host;
+        bool TrustTestCa;
+        std::string Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"signed by an unknown CA", "untrusted", "localhost", true,
+         "The server's certificate is not trusted (unable to get local issuer certificate)."},
+        {"the test CA without SSL_CERT_FILE", "good", "localhost", false,
+         "The server's certificate is not trusted (unable to get local issuer certificate)."},
+        {"another host's name", "wronghost", "localhost", true,
+         "The server's certificate is not made out to localhost (hostname mismatch)."},
+        {"an address it does not name", "wronghost", "127.0.0.1", true,
+         "The server's certificate is not made out to 127.0.0.1 (IP address mismatch)."},
+        {"expired", "expired", "localhost", true, "The server's certificate has expired (certificate has expired)."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCertFileSetting trust(c.TrustTestCa ? std::optional<std::string>(TTestCertificates::Get().CaFile())
+                                                   : std::nullopt);
+        TAiosmtpdServer server(StartTls(c.Certificate));
+        ASSERT_TRUE(server.Started());
+        LogIn();
+        EXPECT_EQ(Send(c.Host, server.Port()), c.Expected);
+        EXPECT_FALSE(smtp_.IsConnected());
+        const std::vector<std::string> commands = server.Commands();
+        EXPECT_FALSE(Contains(commands, "AUTH")) << commands.size();
+        EXPECT_FALSE(Contains(commands, "MAIL"));
+        EXPECT_FALSE(Contains(commands, "QUIT"));
+        EXPECT_EQ(server.ReceivedCount(), 0);
+    }
+}
+
+TEST_F(SmtpTlsTest, AServerDroppingTheHandshakeEndsTheCommand) {
+    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
+    TScriptServer server([](TScriptPeer& peer) {
+        peer.Send("220 peer.test ESMTP\r\n");
+        peer.ReadLine();  // EHLO
+        peer.Send("250-peer.test\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n");
+        peer.ReadLine();  // STARTTLS
+        peer.Send("220 2.0.0 Ready to start TLS\r\n");
+        peer.ReadSlowly(1, 100);  // part of the client's hello, then gone
+        peer.Close();
+    });
+    LogIn();
+    const std::string error = Send("localhost", server.Port());
+    EXPECT_NE(error.find("during the TLS handshake"), std::string::npos) << error;
+    EXPECT_FALSE(smtp_.IsConnected());
+    const std::vector<std::string> lines = server.Finish();
+    EXPECT_FALSE(Contains(lines, "AUTH"));
+    EXPECT_FALSE(Contains(lines, "MAIL"));
+}
+
+TEST_F(SmtpTlsTest, BytesSentInClearAfterTheGoAheadAreRefused) {
+    // A reply slipped in after "220" would be read as if it came over TLS.
+    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
+    TScriptServer server([](TScriptPeer& peer) {
+        peer.Send("220 peer.test ESMTP\r\n");
+        peer.ReadLine();  // EHLO
+        peer.Send("250-peer.test\r\n250 STARTTLS\r\n");
+        peer.ReadLine();  // STARTTLS
+        peer.Send("220 Go ahead\r\n250-peer.test\r\n250 AUTH LOGIN\r\n");
+        peer.ReadToEnd();
+    });
+    LogIn();
+    EXPECT_EQ(Send("localhost", server.Port()), "The server sent data before the TLS handshake.");
+    EXPECT_FALSE(smtp_.IsConnected());
+    EXPECT_FALSE(Contains(server.Finish(), "AUTH"));
+}
+
+TEST_F(SmtpTlsTest, AServerWithoutStartTlsIsSpokenToInClear) {
+    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
+    TAiosmtpdServer server("librarian", "secret", true);
+    ASSERT_TRUE(server.Started());
+    LogIn();
+    EXPECT_EQ(Send("localhost", server.Port()), "");
+    ASSERT_EQ(server.ReceivedCount(), 1);
+    EXPECT_TRUE(server.Received(1).Attachment == archive_);
+    for (const std::string& command : server.Commands()) EXPECT_EQ(command.substr(command.find(' ')), " clear");
+}
+
+}  // namespace
+}  // namespace tavzip
