@@ -3,14 +3,19 @@
 // Compresses FILE with our deflate (option 'n', as item compression uses
 // it) and with zlib's deflate at levels 1, 5, 6 and 9, and prints for each
 // the throughput in MB/s (input megabytes, 10^6 bytes, per second of the
-// best of N runs), the compressed size and the time relative to zlib level
-// 6. With --out, our raw deflate stream is written to DEFLATED. Our output
+// best of N rounds, in which the compressors take turns), the compressed
+// size, the time relative to zlib level 6 and the CPU time of the best
+// round (above the wall time when our compressor uses two cores). With --out, our raw deflate stream is written to DEFLATED. Our output
 // is inflated with zlib once, as a check, before any timing counts.
-// --ours-only skips the zlib runs (for profiling).
+// --ours-only skips the zlib runs (for profiling). When libdeflate_timing
+// was built beside this program (Debian's libdeflate is installed), its
+// level 6 is timed in the same run as one more row.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +33,9 @@ using Bytes = std::vector<uint8_t>;
 
 struct Result {
     std::string name;
-    double seconds;
-    size_t size;
+    double seconds = 1e30;
+    size_t size = 0;
+    double cpuSeconds = -1;  // unknown for a child process
 };
 
 Bytes ZlibDeflate(const Bytes& input, int level) {
@@ -75,16 +81,47 @@ Bytes OurDeflate(tavzip::TMemoryStream& source) {
     return dest.Data();
 }
 
+// Runs libdeflate_timing from this program's folder; false when it is not
+// there or fails. It prints the best seconds and the compressed size.
+bool LibdeflateTime(const std::string& file, int level, int repeat, Result& result) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    std::string program(self, static_cast<size_t>(n));
+    program = program.substr(0, program.find_last_of('/') + 1) + "libdeflate_timing";
+    if (access(program.c_str(), X_OK) != 0) return false;
+    if (file.find('\'') != std::string::npos || program.find('\'') != std::string::npos) return false;
+    const std::string command = "'" + program + "' '" + file + "' " + std::to_string(level) + " " +
+                                std::to_string(repeat);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    double seconds = 0;
+    size_t size = 0;
+    const bool read = std::fscanf(pipe, "%lf %zu", &seconds, &size) == 2;
+    const bool ok = pclose(pipe) == 0 && read;
+    if (ok && seconds < result.seconds) result = {"libdeflate " + std::to_string(level), seconds, size, -1};
+    return ok;
+}
+
+// Process CPU time in seconds (all threads).
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Times one run into r, keeping the best wall time and the CPU time of that run.
 template <typename F>
-double BestTime(int repeat, F&& run, size_t& size) {
-    double best = 1e30;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = Clock::now();
-        size = run();
-        const double s = std::chrono::duration<double>(Clock::now() - start).count();
-        best = std::min(best, s);
+void TimeRun(Result& r, F&& run) {
+    const double cpuStart = CpuSeconds();
+    const auto start = Clock::now();
+    const size_t size = run();
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    if (s < r.seconds) {
+        r.seconds = s;
+        r.cpuSeconds = CpuSeconds() - cpuStart;
     }
-    return best;
+    r.size = size;
 }
 
 }  // namespace
@@ -123,27 +160,38 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(ours.data()), static_cast<std::streamsize>(ours.size()));
     }
 
-    std::vector<Result> results;
-    size_t size = 0;
-    double t = BestTime(repeat, [&] { return OurDeflate(source).size(); }, size);
-    results.push_back({"tavzip 'n'", t, size});
+    // The compressors take turns, round after round, so that a change in the
+    // machine's load falls on all of them alike; each keeps its best round.
+    std::vector<Result> results(5);
+    results[0].name = "tavzip 'n'";
+    const int levels[] = {1, 5, 6, 9};
+    for (int k = 0; k < 4; ++k) results[static_cast<size_t>(k + 1)].name = "zlib " + std::to_string(levels[k]);
+    Result libdeflate;
+    bool haveLibdeflate = !oursOnly;
+    for (int round = 0; round < repeat; ++round) {
+        TimeRun(results[0], [&] { return OurDeflate(source).size(); });
+        if (oursOnly) continue;
+        for (int k = 0; k < 4; ++k)
+            TimeRun(results[static_cast<size_t>(k + 1)], [&] { return ZlibDeflate(input, levels[k]).size(); });
+        if (haveLibdeflate) haveLibdeflate = LibdeflateTime(file, 6, 1, libdeflate);
+    }
     if (oursOnly) {
-        std::printf("tavzip 'n': %.1f MB/s, %zu bytes\n", static_cast<double>(input.size()) / 1e6 / t, size);
+        std::printf("tavzip 'n': %.1f MB/s, %zu bytes, %.2f s CPU\n",
+                    static_cast<double>(input.size()) / 1e6 / results[0].seconds, results[0].size,
+                    results[0].cpuSeconds);
         return 0;
     }
-    for (int level : {1, 5, 6, 9}) {
-        t = BestTime(repeat, [&] { return ZlibDeflate(input, level).size(); }, size);
-        results.push_back({"zlib " + std::to_string(level), t, size});
-    }
+    if (haveLibdeflate) results.push_back(libdeflate);
     const double zlib6 = results[3].seconds;
 
-    std::printf("%s: %zu bytes, best of %d runs\n", file.c_str(), input.size(), repeat);
-    std::printf("%-12s %10s %14s %8s %12s\n", "compressor", "MB/s", "compressed", "ratio", "time/zlib6");
+    std::printf("%s: %zu bytes, best of %d rounds\n", file.c_str(), input.size(), repeat);
+    std::printf("%-12s %10s %14s %8s %12s %8s\n", "compressor", "MB/s", "compressed", "ratio", "time/zlib6", "CPU s");
     for (const Result& r : results) {
-        std::printf("%-12s %10.1f %14zu %7.2f%% %12.2f\n", r.name.c_str(),
+        std::printf("%-12s %10.1f %14zu %7.2f%% %12.2f", r.name.c_str(),
                     static_cast<double>(input.size()) / 1e6 / r.seconds, r.size,
-                    100.0 * static_cast<double>(r.size) / static_cast<double>(input.size()),
-                    r.seconds / zlib6);
+                    100.0 * static_cast<double>(r.size) / static_cast<double>(input.size()), r.seconds / zlib6);
+        if (r.cpuSeconds >= 0) std::printf(" %8.2f\n", r.cpuSeconds);
+        else std::printf(" %8s\n", "-");
     }
     return 0;
 }

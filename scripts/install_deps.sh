@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config libdeflate-dev
   libgtest-dev zlib1g-dev
   libssl-dev openssl
   qt6-base-dev libgl1-mesa-dev

@@ -73,13 +73,14 @@ int RoundedPercent(int64_t n, int64_t total) {
 }
 
 TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t windowSize,
-                                   int32_t chainLimit, bool deflate64, bool useCrc32)
+                                   int32_t chainLimit, bool deflate64, bool useCrc32, bool takeChecksum)
     : source_(source),
       windowSize_(CheckedWindowSize(windowSize)),
       windowMask_(windowSize - 1),
       maxMatch_(deflate64 ? 65536 : 258),
       chainLimit_(chainLimit),
       useCrc32_(useCrc32),
+      takeChecksum_(takeChecksum),
       checksum_(useCrc32 ? Crc32Start : Adler32Start),
       bufferEnd_(windowSize + kSlideSpace + (deflate64 ? 65536 : 258)),
       heads_(new int32_t[kHashSize]),
@@ -105,8 +106,9 @@ void TAbDfInputWindow::ReadMore() {
             moreInput_ = false;
             break;
         }
-        checksum_ = useCrc32_ ? UpdateCrc32(checksum_, to, static_cast<size_t>(n))
-                              : UpdateAdler32(checksum_, to, static_cast<size_t>(n));
+        if (takeChecksum_)
+            checksum_ = useCrc32_ ? UpdateCrc32(checksum_, to, static_cast<size_t>(n))
+                                  : UpdateAdler32(checksum_, to, static_cast<size_t>(n));
         lookAheadEnd_ += n;
     }
 }
@@ -219,6 +221,18 @@ void TAbDfInputWindow::Advance(int32_t count, int32_t hashCount) {
            "TAbDfInputWindow.Advance: seem to be advancing into the unknown");
     Assert(hashCount == count || hashCount == count - 1,
            "TAbDfInputWindow.Advance: the parameters are plain wrong");
+    EnterPositions(count, hashCount);
+    Moved(count);
+}
+
+void TAbDfInputWindow::Prime(int32_t count) {
+    Assert(count >= 0 && count <= windowSize_ && count <= lookAheadEnd_ - current_,
+           "TAbDfInputWindow.Prime: more positions than the window holds");
+    EnterPositions(count, count);
+    if (current_ - windowSize_ >= kSlideSpace) Slide();
+}
+
+void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     const int32_t end = current_ + count;
     const uint8_t* const base = buffer_.data();
     int32_t* const heads = heads_.get();
@@ -237,7 +251,6 @@ void TAbDfInputWindow::Advance(int32_t count, int32_t hashCount) {
     }
     hash_ = h;
     current_ = end;
-    Moved(count);
 }
 
 void TAbDfInputWindow::ReadSource(void* buffer, int32_t count, int64_t offset) {

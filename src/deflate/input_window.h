@@ -28,7 +28,14 @@
 // length), skips a candidate unless its first two bytes and the two bytes
 // ending at the current best length agree, compares the rest eight bytes
 // at a time, and stops at the sufficient length. The checksum of every
-// byte is taken as it is read from the source.
+// byte is taken as it is read from the source, unless the window only
+// searches a copy of data whose checksum is taken elsewhere.
+//
+// Since every position is entered and the search never looks before the
+// window start, the candidates seen at a position depend only on the W
+// bytes before it and the bytes after it: a window that starts W bytes
+// before a position and enters those bytes (Prime) searches exactly as one
+// that has run from the start of the source.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +59,7 @@ public:
     // Reads the first piece of the source. sourceSize is for progress
     // percentages only; windowSize is a power of two.
     TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t windowSize, int32_t chainLimit,
-                     bool deflate64, bool useCrc32);
+                     bool deflate64, bool useCrc32, bool takeChecksum = true);
     TAbDfInputWindow(const TAbDfInputWindow&) = delete;
     TAbDfInputWindow& operator=(const TAbDfInputWindow&) = delete;
 
@@ -71,6 +78,9 @@ public:
         ++current_;
         Moved(1);
     }
+    // Enters count positions from the current one and moves past them, with
+    // no progress counted; count at most the window size.
+    void Prime(int32_t count);
     // Moves past count positions, entering hashCount of them: all, or all
     // but the first (hashCount = count - 1) when SeekMatch entered it.
     void Advance(int32_t count, int32_t hashCount);
@@ -85,6 +95,15 @@ public:
     uint32_t FinalChecksum() const { return useCrc32_ ? ~checksum_ : checksum_; }
     // The source offset of the current position.
     int64_t StreamPosition() const { return bufferOffset_ + current_; }
+    // The buffered source bytes: from BufferStart() (at most W before the
+    // current position) to BufferEnd(), where the source now stands.
+    int64_t BufferStart() const { return bufferOffset_; }
+    int64_t BufferEnd() const { return bufferOffset_ + lookAheadEnd_; }
+    const uint8_t* BufferedBytes() const { return buffer_.data(); }
+    // The checksum of the bytes read so far, before its final complement.
+    uint32_t RunningChecksum() const { return checksum_; }
+    // Positions moved past so far (what progress counts).
+    int64_t Processed() const { return processed_; }
     // Reads count bytes at a source offset and puts the source back.
     void ReadSource(void* buffer, int32_t count, int64_t offset);
 
@@ -101,6 +120,8 @@ private:
         if (current_ - windowSize_ >= kSlideSpace) Slide();
     }
     void ReportProgress();
+    // Enters the last hashCount of the next count positions and moves past them.
+    void EnterPositions(int32_t count, int32_t hashCount);
     void Slide();
     void ReadMore();
 
@@ -110,6 +131,7 @@ private:
     int32_t maxMatch_;
     int32_t chainLimit_;
     bool useCrc32_;
+    bool takeChecksum_;
     uint32_t checksum_;
     bool moreInput_ = true;
 

@@ -7,15 +7,15 @@
 #include "deflate/block_writer.h"
 #include "deflate/checksums.h"
 #include "deflate/input_window.h"
+#include "deflate/lazy_step.h"
 #include "deflate/lz_stream.h"
 #include "deflate/out_bit_stream.h"
+#include "deflate/segment_parse.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
 namespace {
 
-// A 3-byte match further back than this costs more than three literals.
-constexpr int32_t kTooFar = 4096;
 // Represented bytes at which the text check looks at the block.
 constexpr int32_t kTextCheckPoint = 1024;
 
@@ -30,9 +30,9 @@ void WriteBlock(TAbDfBlockMode mode, bool final, bool deflate64, TAbDfLZStream& 
 uint32_t DeflateStaticDynamic(TStream& source, TStream& dest, TAbDeflateHelper& helper,
                               TAbDfBlockMode mode) {
     const bool deflate64 = (helper.Options() & OptDeflate64) != 0;
+    const bool useCrc32 = (helper.Options() & OptAdler32) == 0;
     TAbDfInputWindow window(&source, helper.SourceSize, helper.SlidingWindowSize,
-                            helper.MaxChainLength(), deflate64,
-                            (helper.Options() & OptAdler32) == 0);
+                            helper.MaxChainLength(), deflate64, useCrc32);
     window.SetProgressHandler(helper.ProgressHandler);
     TAbDfOutBitStream bits(&dest);
     TAbDfLZStream lz(&window, deflate64);
@@ -40,12 +40,16 @@ uint32_t DeflateStaticDynamic(TStream& source, TStream& dest, TAbDeflateHelper& 
     int32_t sufficientLength = helper.SufficientLength();
     int32_t lazyMatchLimit = helper.LazyMatchLimit();
 
-    bool pending = false;
-    int32_t pendingLength = 0;
-    int32_t pendingDistance = 0;
-    uint8_t pendingLiteral = 0;
+    TAbDfPending pending;
     bool full = false;
     bool textCheckArmed = true;
+    const bool twoCores = SegmentParseWanted();
+    struct {
+        TAbDfLZStream& lz;
+        bool& full;
+        void Literal(uint8_t literal, bool) { full = lz.PutLiteral(literal); }
+        void Match(int32_t length, int32_t distance) { full = lz.PutLengthDistance(length, distance); }
+    } sink{lz, full};
 
     while (window.LookAheadCount() == 3) {
         if (textCheckArmed && lz.StoredByteCount() == kTextCheckPoint) {
@@ -62,44 +66,28 @@ uint32_t DeflateStaticDynamic(TStream& source, TStream& dest, TAbDeflateHelper& 
         if (full) {
             WriteBlock(mode, false, deflate64, lz, bits);
             // A pending match stands one byte behind the current position.
-            lz.Clear(pending ? window.StreamPosition() - 1 : window.StreamPosition());
+            lz.Clear(pending.pending ? window.StreamPosition() - 1 : window.StreamPosition());
             full = false;
         }
-
-        int32_t length = 0;
-        int32_t distance = 0;
-        uint8_t literal = 0;
-        bool found = window.SeekMatch(sufficientLength, pending ? pendingLength : 0, length,
-                                      distance, literal);
-        if (found && length == 3 && distance > kTooFar) found = false;
-
-        if (found) {
-            if (pending) full = lz.PutLiteral(pendingLiteral);
-            pending = true;
-            pendingLength = length;
-            pendingDistance = distance;
-            pendingLiteral = literal;
-            window.StepOne();
-            if (length >= lazyMatchLimit) {
-                full = lz.PutLengthDistance(length, distance);
-                window.Advance(length - 1, length - 1);
-                pending = false;
-            }
-        } else if (pending) {
-            full = lz.PutLengthDistance(pendingLength, pendingDistance);
-            window.Advance(pendingLength - 1, pendingLength - 2);
-            pending = false;
-        } else {
-            full = lz.PutLiteral(literal);
-            window.StepOne();
+        // Once the text check can change nothing more, the rest of the
+        // source is parsed on two cores, with the same tokens.
+        if (twoCores && (!textCheckArmed || helper.OptionLetter() != 'n')) {
+            const TAbDfLoopSettings settings{helper.SlidingWindowSize, window.ChainLimit(), sufficientLength,
+                                             lazyMatchLimit, deflate64, useCrc32};
+            const uint32_t checksum = ParseRestInSegments(
+                source, window, lz, settings, pending, helper.ProgressHandler, helper.SourceSize,
+                [&](bool final) { WriteBlock(mode, final, deflate64, lz, bits); });
+            bits.Close();
+            return checksum;
         }
+        LazyMatchTurn(window, sufficientLength, lazyMatchLimit, pending, sink);
     }
 
     // Fewer than three bytes are left; they join the final block.
     const int32_t left = window.LookAheadCount();
-    if (pending) {
-        Assert(pendingLength == 3, "DeflateStaticDynamic: previous match should be length 3");
-        lz.PutLengthDistance(pendingLength, pendingDistance);
+    if (pending.pending) {
+        Assert(pending.length == 3, "DeflateStaticDynamic: previous match should be length 3");
+        lz.PutLengthDistance(pending.length, pending.distance);
     } else {
         for (int32_t i = 0; i < left; ++i) lz.PutLiteral(window.TakeByte());
     }

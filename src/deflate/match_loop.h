@@ -8,7 +8,10 @@
 // bytes back is not worth its distance code. Tokens gather in the token
 // stream until it reports full; the block is then written before the next
 // token is added. A one-time text check at 1024 represented bytes doubles
-// the search effort of option 'n' when no zero byte has been seen.
+// the search effort of option 'n' when no zero byte has been seen. Once
+// that check can change nothing more, the loop hands the rest of the
+// source to the segment parse (segment_parse.h), which makes the same
+// tokens on two cores, when the machine has them.
 //
 // StoreOnlyDeflate copies the source into stored blocks of at most 65535
 // bytes, five header bytes each.

@@ -27,6 +27,23 @@ TEST(Checksums, AgreeWithZlibWhenFedInUnevenPieces) {
     }
 }
 
+// Every length around the 16- and 64-byte steps of the folding CRC, at
+// every alignment, and long runs.
+TEST(Checksums, Crc32AgreesWithZlibAtEveryLengthAndAlignment) {
+    const testing::Bytes data = testing::RandomBytes(70000, 12);
+    for (size_t offset = 0; offset < 16; ++offset) {
+        for (size_t n = 0; n < 300; ++n) {
+            const testing::Bytes piece(data.begin() + static_cast<long>(offset),
+                                       data.begin() + static_cast<long>(offset + n));
+            ASSERT_EQ(Crc32(data.data() + offset, n), testing::ZlibCrc32(piece)) << offset << " " << n;
+        }
+    }
+    for (size_t n : {size_t{4096}, size_t{65536 + 13}, data.size()})
+        EXPECT_EQ(Crc32(data.data(), n), testing::ZlibCrc32(testing::Bytes(data.begin(), data.begin() + static_cast<long>(n))));
+    const testing::Bytes ones(100000, 0xFF);
+    EXPECT_EQ(Crc32(ones.data(), ones.size()), testing::ZlibCrc32(ones));
+}
+
 TEST(Checksums, Adler32SumsDoNotOverflowOnLongRunsOfFF) {
     const testing::Bytes data(1 << 20, 0xFF);
     EXPECT_EQ(UpdateAdler32(Adler32Start, data.data(), data.size()), testing::ZlibAdler32(data));

@@ -2,7 +2,9 @@
 // two bytes choose the settings: option letter, block modes, lazy matching,
 // window size, checksum kind and whether the source hands out short reads.
 // Any crash, out-of-bounds access, output zlib rejects, output that differs
-// from the input, or wrong checksum is a finding.
+// from the input, or wrong checksum is a finding. The input is compressed
+// on one core and, in small segments chosen by the third byte, on two; any
+// difference between the two outputs is a finding too.
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "deflate/deflate.h"
+#include "deflate/segment_parse.h"
 
 namespace {
 
@@ -25,14 +28,29 @@ private:
     int32_t piece_;
 };
 
+// Compresses with the given settings and segment layout.
+std::vector<uint8_t> Compress(const tavzip::TAbDeflateHelper& settings, const uint8_t* data, size_t size,
+                              int32_t piece, int32_t segmentSize, int32_t joinSpan, uint32_t& checksum) {
+    tavzip::TAbDfSegmentLayoutScope layout(segmentSize, joinSpan);
+    tavzip::TAbDeflateHelper helper;
+    helper.Assign(settings);
+    TPieceStream source(piece);
+    if (size > 0) source.WriteBuffer(data, static_cast<int32_t>(size));
+    source.SetPosition(0);
+    tavzip::TMemoryStream dest;
+    checksum = tavzip::Deflate(source, dest, &helper);
+    return dest.Data();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     const uint8_t a = data[0];
     const uint8_t b = data[1];
-    data += 2;
-    size -= 2;
+    const uint8_t c = data[2];
+    data += 3;
+    size -= 3;
 
     static const char kLetters[] = {'0', '2', 'f', 'n', 's', 'x', 'n', 'n'};
     tavzip::TAbDeflateHelper helper;
@@ -46,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     helper.SlidingWindowSize = 1 << (8 + ((b >> 3) & 7));  // 256 .. 32768
     const int32_t piece = (a & 0x40) ? 1 + (b >> 6) * 700 : 1 << 30;
 
-    TPieceStream source(piece);
-    if (size > 0) source.WriteBuffer(data, static_cast<int32_t>(size));
-    source.SetPosition(0);
-    tavzip::TMemoryStream dest;
-    const uint32_t checksum = tavzip::Deflate(source, dest, &helper);
+    uint32_t checksum = 0;
+    const std::vector<uint8_t> deflated = Compress(helper, data, size, piece, -1, 0, checksum);
+    uint32_t twoCoreChecksum = 0;
+    const std::vector<uint8_t> twoCores =
+        Compress(helper, data, size, piece, 512 + (c & 0x1F) * 256, (c >> 5) * 256, twoCoreChecksum);
+    if (twoCores != deflated || twoCoreChecksum != checksum) std::abort();
 
     const uLong expected = (options & tavzip::OptAdler32)
                                ? adler32(1L, data, static_cast<uInt>(size))
@@ -60,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> out(size + 1);
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK) std::abort();
-    zs.next_in = dest.Data().data();
-    zs.avail_in = static_cast<uInt>(dest.Data().size());
+    zs.next_in = const_cast<Bytef*>(deflated.data());
+    zs.avail_in = static_cast<uInt>(deflated.size());
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
     const int rc = inflate(&zs, Z_FINISH);

@@ -1,0 +1,113 @@
+// The two-core parse as its callers see it: the progress reports of the
+// one-core loop, and errors from the source, the destination and the
+// progress handler that stop the workers and pass unchanged.
+#include "deflate/segment_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "capped_stream.h"
+#include "deflate/deflate.h"
+#include "platform/platform_error.h"
+#include "zlib_peer.h"
+
+namespace tavzip {
+namespace {
+
+using testing::Bytes;
+
+// Fails every read after the first `goodReads`.
+class TFailingSource : public TMemoryStream {
+public:
+    explicit TFailingSource(int goodReads) : goodReads_(goodReads) {}
+    int32_t Read(void* buffer, int32_t count) override {
+        if (goodReads_-- <= 0) throw EReadError("Stream read error");
+        return TMemoryStream::Read(buffer, count);
+    }
+
+private:
+    int goodReads_;
+};
+
+// Text with a stretch of noise and of zeros, so that blocks of all kinds
+// are cut and some are stored.
+Bytes Sample() {
+    Bytes b = testing::TextBytes(180000, 21);
+    const Bytes noise = testing::RandomBytes(60000, 22);
+    b.insert(b.end(), noise.begin(), noise.end());
+    b.insert(b.end(), 30000, 0);
+    const Bytes more = testing::TextBytes(120000, 23);
+    b.insert(b.end(), more.begin(), more.end());
+    return b;
+}
+
+struct Outcome {
+    Bytes output;
+    std::vector<int> progress;
+};
+
+Outcome Compress(const Bytes& input, char letter, int32_t segmentSize, int32_t joinSpan) {
+    TAbDfSegmentLayoutScope scope(segmentSize, joinSpan);
+    TMemoryStream source = testing::StreamOf(input);
+    TMemoryStream dest;
+    TAbDeflateHelper helper;
+    helper.SetOption('0');
+    helper.SetOption(letter);
+    helper.SourceSize = -1;
+    Outcome run;
+    helper.ProgressHandler = [&run](int percent) { run.progress.push_back(percent); };
+    Deflate(source, dest, &helper);
+    run.output = dest.Data();
+    return run;
+}
+
+TEST(SegmentParse, SameBytesAndProgressAsOneCore) {
+    const Bytes input = Sample();
+    for (char letter : {'n', 'f', 'x'}) {
+        const Outcome one = Compress(input, letter, -1, 0);
+        ASSERT_GT(one.progress.size(), 20u);
+        for (const auto& [size, span] : {std::pair{16384, 2048}, std::pair{40000, 8192}, std::pair{16384, 0}}) {
+            const Outcome two = Compress(input, letter, size, span);
+            EXPECT_EQ(two.output, one.output) << letter << " " << size << " " << span;
+            EXPECT_EQ(two.progress, one.progress) << letter << " " << size << " " << span;
+        }
+    }
+}
+
+TEST(SegmentParse, ErrorsStopTheWorkersAndPass) {
+    const Bytes input = Sample();
+    TAbDfSegmentLayoutScope scope(16384, 2048);
+    // The source fails while segments are read ahead.
+    for (int goodReads : {1, 3, 6}) {
+        TFailingSource source(goodReads);
+        source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
+        source.SetPosition(0);
+        TMemoryStream dest;
+        EXPECT_THROW(Deflate(source, dest, nullptr), EReadError) << goodReads;
+    }
+    // The destination refuses bytes while the workers parse.
+    {
+        TMemoryStream source = testing::StreamOf(input);
+        testing::TCappedStream dest(20000);
+        EXPECT_THROW(Deflate(source, dest, nullptr), EAbDeflateError);
+    }
+    // The progress handler aborts half way.
+    {
+        TMemoryStream source = testing::StreamOf(input);
+        TMemoryStream dest;
+        TAbDeflateHelper helper;
+        helper.SourceSize = -1;
+        int last = 0;
+        helper.ProgressHandler = [&last](int percent) {
+            last = percent;
+            if (percent >= 50) throw EAbDeflateError("aborted");
+        };
+        EXPECT_THROW(Deflate(source, dest, &helper), EAbDeflateError);
+        EXPECT_GE(last, 50);
+        EXPECT_LT(last, 60);
+    }
+}
+
+}  // namespace
+}  // namespace tavzip
