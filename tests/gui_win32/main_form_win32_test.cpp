@@ -375,10 +375,17 @@ TEST_F(MainFormWin32Test, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
     EXPECT_TRUE(form->Closed()) << "the held-back close happened after the run";
 }
 
-// Selects folder in the shell's browser, as a click in its tree does.
-void SelectInBrowser(HWND browser, const std::string& folder) {
+// Selects folder in the shell's browser, as a click in its tree does. The
+// tree fills its branches as they open, so a selection below a branch that
+// is still filling is asked for again until the browser reports it.
+void SelectInBrowser(HWND browser, const TStBrowser& state, const std::string& folder) {
     const std::wstring path = WideOf(folder);
-    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    for (int attempt = 0; attempt < 40 && state.SelectedFolder != folder; ++attempt) {
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        if (state.SelectedFolder == folder) break;
+        testing::PumpMessages();
+        Sleep(25);
+    }
 }
 
 HWND ButtonOf(HWND dialog, int id) { return GetDlgItem(dialog, id); }
@@ -396,7 +403,7 @@ TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStarts
         startedAt = form->StatusBarText();
         if (++opening == 1) {
             for (const char* folder : {"T:\\Schools", "T:\\Schools\\Library"}) {
-                SelectInBrowser(modal, folder);
+                SelectInBrowser(modal, form->Browser(), folder);
                 statusWhileOpen.push_back(form->StatusBarText());
             }
             testing::Click(ButtonOf(modal, IDOK));
@@ -429,7 +436,7 @@ TEST_F(MainFormWin32Test, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatu
     installation.Drive.MakeFolder("Copies");
     auto form = MakeForm(installation);
     TModalResponder responder([&](HWND modal) {
-        SelectInBrowser(modal, "T:\\Copies");
+        SelectInBrowser(modal, form->Browser(), "T:\\Copies");
         testing::Click(ButtonOf(modal, IDOK));
     });
     form->FormCreate();
