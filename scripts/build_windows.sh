@@ -19,12 +19,12 @@ done
 
 build=build/windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTAVZIP_TESTS="$tests" -DTAVZIP_BENCH=OFF -DTAVZIP_GUI=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DTAVZIP_TESTS="$tests" -DTAVZIP_BENCH=OFF -DTAVZIP_GUI=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 programs=("$build/src/cli/tavzip-cli.exe")
-[ -f "$build/src/gui/tavzip.exe" ] && programs+=("$build/src/gui/tavzip.exe")
+programs+=("$build/src/gui_win32/tavzip.exe")
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -13,7 +13,7 @@ packages=(
   xvfb xauth
   xdg-utils
   locales
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine
 )
 
 missing=()

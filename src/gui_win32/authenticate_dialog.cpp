@@ -1,0 +1,198 @@
+// The mail authentication dialog (see authenticate_dialog.h).
+//
+// The dialog runs on the dialog manager (DialogBoxIndirectParamW), which
+// gives the default and cancel buttons their keys and the fields their tab
+// order. Its template is empty; the controls are created at their designed
+// pixel places, scaled to the DPI: client area 401 x 214, a framed bevel at
+// 8,8 (385 x 161), the user-name edit at 80,40 (297 x 21), the password
+// edit at 80,96 (177 x 21), each with its caption on its left, OK at
+// 123,180 and Cancel at 203,180 (75 x 25). Tab order is OK, Cancel, user
+// name, password; the user-name field holds the focus when the dialog
+// opens. The two hints show as tooltips over the edits.
+
+#include "gui_win32/authenticate_dialog.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "gui_win32/form_style.h"
+
+namespace tavzip::win32 {
+
+namespace {
+
+// An in-memory dialog template with no controls; the window is sized and
+// filled when it initialises.
+std::vector<DWORD> EmptyTemplate(const wchar_t* caption) {
+    std::vector<WORD> words;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND;
+    words.push_back(LOWORD(style));
+    words.push_back(HIWORD(style));
+    words.push_back(0);  // extended style
+    words.push_back(0);
+    words.push_back(0);  // no controls
+    for (int i = 0; i < 4; ++i) words.push_back(0);  // x, y, cx, cy
+    words.push_back(0);                              // no menu
+    words.push_back(0);                              // the dialog class
+    for (const wchar_t* c = caption; *c; ++c) words.push_back(static_cast<WORD>(*c));
+    words.push_back(0);
+    std::vector<DWORD> aligned((words.size() + 1) / 2, 0);
+    std::copy(words.begin(), words.end(), reinterpret_cast<WORD*>(aligned.data()));
+    return aligned;
+}
+
+struct TOpenWindows {
+    std::vector<HWND> Disabled;
+};
+
+BOOL CALLBACK DisableWindow(HWND window, LPARAM data) {
+    if (IsWindowVisible(window) && IsWindowEnabled(window)) {
+        EnableWindow(window, FALSE);
+        reinterpret_cast<TOpenWindows*>(data)->Disabled.push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+TAuthenticateDialog::~TAuthenticateDialog() {
+    if (font_) DeleteObject(font_);
+}
+
+bool TAuthenticateDialog::GetCredentials(std::string& user, std::string& password) {
+    // The program's windows stay disabled while the dialog is open, as
+    // under any modal window of the program.
+    TOpenWindows open;
+    EnumThreadWindows(GetCurrentThreadId(), &DisableWindow, reinterpret_cast<LPARAM>(&open));
+    const std::vector<DWORD> dialogTemplate = EmptyTemplate(WideOf(TAuthenticateRules::Caption).c_str());
+    const INT_PTR result =
+        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                                nullptr, &TAuthenticateDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    for (HWND window : open.Disabled) EnableWindow(window, TRUE);
+    window_ = nullptr;
+    if (result != IDOK) return false;
+    user = user_;
+    password = password_;
+    return true;
+}
+
+INT_PTR CALLBACK TAuthenticateDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<TAuthenticateDialog*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        self->window_ = window;
+        self->CreateControls();
+        SetFocus(GetDlgItem(window, idUser));
+        return FALSE;  // the focus is set
+    }
+    auto* self = reinterpret_cast<TAuthenticateDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (!self) return FALSE;
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (HIWORD(wParam) == EN_CHANGE && (id == idUser || id == idPassword)) {
+                self->ledUserChange();
+                return TRUE;
+            }
+            if (id == IDOK && HIWORD(wParam) == BN_CLICKED) {
+                if (!IsWindowEnabled(GetDlgItem(window, IDOK))) return TRUE;  // Enter with OK disabled
+                self->user_ = WindowText(GetDlgItem(window, idUser));
+                self->password_ = WindowText(GetDlgItem(window, idPassword));
+                EndDialog(window, IDOK);
+                return TRUE;
+            }
+            if (id == IDCANCEL) {
+                EndDialog(window, IDCANCEL);
+                return TRUE;
+            }
+            break;
+        }
+        case WM_CLOSE: EndDialog(window, IDCANCEL); return TRUE;
+        case WM_DESTROY:
+            if (self->tooltips_) DestroyWindow(self->tooltips_);
+            self->tooltips_ = nullptr;
+            break;
+        default: break;
+    }
+    return FALSE;
+}
+
+void TAuthenticateDialog::CreateControls() {
+    const UINT dpi = DpiOf(window_);
+    auto s = [dpi](int length) { return Scaled(length, dpi); };
+    font_ = CreateFormFont(dpi);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+
+    // Client area 401 x 214, centred on the screen's work area.
+    RECT area;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT frame{0, 0, s(401), s(214)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    const int w = frame.right - frame.left;
+    const int h = frame.bottom - frame.top;
+    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - w) / 2,
+                 area.top + (area.bottom - area.top - h) / 2, w, h, SWP_NOZORDER);
+
+    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, DWORD exStyle, int id, int x, int y,
+                    int cx, int cy) {
+        HWND control = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(cx), s(cy),
+                                       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        return control;
+    };
+    // Created in tab order; the bevel and the captions take no focus.
+    HWND ok = make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, idOK, 123, 180, 75, 25);
+    EnableWindow(ok, FALSE);
+    make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, idCancel, 203, 180, 75, 25);
+    HWND user = make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, idUser, 80, 40, 297, 21);
+    HWND password =
+        make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, WS_EX_CLIENTEDGE, idPassword, 80, 96, 177, 21);
+    SendMessageW(password, EM_SETPASSWORDCHAR, L'*', 0);
+    make(L"STATIC", L"", SS_ETCHEDFRAME, 0, idBevel, 8, 8, 385, 161);
+    SendMessageW(window_, DM_SETDEFID, IDOK, 0);
+
+    // Each edit's caption on its left, three pixels away, centred on it.
+    const std::pair<HWND, const char*> captions[] = {{user, TAuthenticateRules::UserLabel},
+                                                     {password, TAuthenticateRules::PasswordLabel}};
+    for (const auto& [edit, caption] : captions) {
+        const std::wstring text = WideOf(caption);
+        const SIZE size = TextExtent(window_, font_, text);
+        RECT e;
+        GetWindowRect(edit, &e);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&e), 2);
+        HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                     e.left - s(3) - size.cx, e.top + (e.bottom - e.top - size.cy) / 2, size.cx,
+                                     size.cy, window_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(
+                                         edit == user ? idUserLabel : idPasswordLabel)),
+                                     instance, nullptr);
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+
+    // The hints, shown.
+    tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                instance, nullptr);
+    const std::pair<HWND, const char*> hints[] = {{user, TAuthenticateRules::UserHint},
+                                                  {password, TAuthenticateRules::PasswordHint}};
+    for (const auto& [edit, hint] : hints) {
+        std::wstring text = WideOf(hint);
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(edit);
+        tool.lpszText = text.data();
+        SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TAuthenticateDialog::ledUserChange() {
+    const bool enabled = TAuthenticateRules::OkEnabled(WindowText(GetDlgItem(window_, idUser)),
+                                                       WindowText(GetDlgItem(window_, idPassword)));
+    EnableWindow(GetDlgItem(window_, IDOK), enabled);
+}
+
+}  // namespace tavzip::win32

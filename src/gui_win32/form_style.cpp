@@ -1,0 +1,96 @@
+// Colours, fonts, DPI and texts of the Win32 windows (see form_style.h).
+//
+// The per-monitor DPI functions came with Windows 10; they are looked up
+// at run time, so the program still starts on older systems, where the
+// whole desktop has one DPI.
+
+#include "gui_win32/form_style.h"
+
+namespace tavzip::win32 {
+
+namespace {
+
+template <typename T>
+T UserFunction(const char* name) {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    return user ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user, name))) : nullptr;
+}
+
+}  // namespace
+
+COLORREF ColorOf(TAbColor color) {
+    switch (color) {
+        case clBtnFace: return GetSysColor(COLOR_BTNFACE);
+        case clBtnShadow: return GetSysColor(COLOR_BTNSHADOW);
+        case clBtnHighlight: return GetSysColor(COLOR_BTNHIGHLIGHT);
+        default: break;
+    }
+    return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+UINT DpiOf(HWND window) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = UserFunction<TGetDpiForWindow>("GetDpiForWindow");
+    if (window && getDpiForWindow) {
+        if (const UINT dpi = getDpiForWindow(window)) return dpi;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+HFONT CreateFormFont(UINT dpi, bool bold) {
+    return CreateFontW(-MulDiv(8, static_cast<int>(dpi), 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+}
+
+void SetClientSize(HWND window, int left, int top, int width, int height, UINT dpi) {
+    using TAdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = UserFunction<TAdjustForDpi>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, width, height};
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    if (adjustForDpi) {
+        adjustForDpi(&frame, style, FALSE, exStyle, dpi);
+    } else {
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    }
+    SetWindowPos(window, nullptr, left, top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    return Utf8Of(text.data(), static_cast<size_t>(copied > 0 ? copied : 0));
+}
+
+std::wstring MessageBoxText(const std::string& text) {
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i) {
+        lines += text[i];
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) lines += '\n';
+    }
+    return WideOf(lines);
+}
+
+SIZE TextExtent(HWND window, HFONT font, const std::wstring& text) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.empty() ? L"" : text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    if (text.empty()) {
+        TEXTMETRICW metrics;
+        GetTextMetricsW(dc, &metrics);
+        r.bottom = metrics.tmHeight;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace tavzip::win32

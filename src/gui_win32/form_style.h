@@ -1,0 +1,45 @@
+// Look shared by the program's Win32 windows: the colours they name, the
+// form font, scaling of the designed pixel geometry to the screen's DPI,
+// and the text conversions at the wide window functions.
+//
+// The windows were designed at 96 dots per inch; every position and size
+// is multiplied by dpi / 96, and the font "MS Sans Serif" of 8 points is
+// made for the window's DPI. The program declares itself per-monitor DPI
+// aware in its manifest, so a window moved to a screen of another DPI is
+// laid out again at that DPI.
+#pragma once
+
+#include <string>
+
+#include "archive/meter.h"
+#include "platform/windows_api.h"
+
+namespace tavzip::win32 {
+
+// Sky blue of the main window's background.
+constexpr COLORREF kSkyBlue = RGB(0xA6, 0xCA, 0xF0);
+
+// The COLORREF of a meter colour: system colours (button face, shadow,
+// highlight) from the system, others are already 0x00BBGGRR values.
+COLORREF ColorOf(TAbColor color);
+
+// The DPI a window is shown at (96 before per-monitor support).
+UINT DpiOf(HWND window);
+// A designed length at dpi.
+inline int Scaled(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), 96); }
+
+// The form font at dpi, optionally bold; the caller deletes it.
+HFONT CreateFormFont(UINT dpi, bool bold = false);
+
+// Sizes a top-level window so that its client area is width x height.
+void SetClientSize(HWND window, int left, int top, int width, int height, UINT dpi);
+
+// The text of a window, and of a message box text: a lone CR (the
+// program's line break) becomes CR LF, which the window system breaks.
+std::string WindowText(HWND window);
+std::wstring MessageBoxText(const std::string& text);
+
+// The size of text drawn with font on window's screen.
+SIZE TextExtent(HWND window, HFONT font, const std::wstring& text);
+
+}  // namespace tavzip::win32

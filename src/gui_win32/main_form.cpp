@@ -1,0 +1,463 @@
+// The main window in Win32 (see main_form.h).
+//
+// Geometry is the designed one, scaled to the DPI: a client area of
+// 504 x 414 at (34, 62) in a single fixed frame with a system menu and a
+// minimise box, every control at its client position and size, labels
+// without a size sized to their text. The background is sky blue, field
+// captions are bold, the font is "MS Sans Serif" 8. Buttons show their
+// hints as tooltips; the edit fields carry theirs without showing them. The
+// controls are created in tab order (edtID, edtWeb, edtData, btnSFolder,
+// btnCheck, btnZip, btnSend, btnWeb, btnCopy, btnClose), and the message
+// loop gives the window the dialog keys (Tab, Alt+letter, Enter).
+//
+// Texts set by the logic are put into the edits with their change
+// notification ignored, so a change the logic makes never comes back to it
+// as a user edit; only the user's typing reaches TfrmMain::UserEdited.
+
+#include "gui_win32/main_form.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "app/build_settings.h"
+#include "gui_win32/authenticate_dialog.h"
+#include "gui_win32/form_style.h"
+
+namespace tavzip::win32 {
+
+namespace {
+
+constexpr int kFirstControlId = 100;
+
+bool CommonControlsReady() {
+    static const bool ready = [] {
+        INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
+        return InitCommonControlsEx(&init) != FALSE;
+    }();
+    return ready;
+}
+
+// Hands a message to the window it is for, with the dialog keys of the
+// main window.
+void Dispatch(MSG& msg) {
+    HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (top && IsDialogMessageW(top, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+}  // namespace
+
+const wchar_t* TMainForm::ClassName() { return L"TfrmMain"; }
+
+TMainForm::TMainForm(TMainFormSettings settings) : settings_(std::move(settings)) {
+    CommonControlsReady();
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    background_ = CreateSolidBrush(kSkyBlue);
+    icon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                          GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    static const ATOM registered = [instance] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &TMainForm::WindowProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = ClassName();
+        return RegisterClassExW(&wc);
+    }();
+    (void)registered;
+
+    const std::wstring title = WideOf(ApplicationTitle());
+    window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), title.c_str(),
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 34, 62,
+                              504, 414, nullptr, nullptr, instance, this);
+    SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(background_));
+    if (icon_) SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    if (smallIcon_) SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+
+    CreateControls();
+    Layout(DpiOf(window_));
+
+    TMainWindowServices services;
+    services.View = this;
+    browser_.SetOwner(window_);
+    services.Browser = &browser_;
+    services.ExecutablePath = settings_.ExecutablePath;
+    services.Clock = settings_.Clock;
+    if (settings_.Shell) {
+        services.Shell = settings_.Shell;
+    } else {
+        hostShell_ = std::make_unique<THostShell>();
+        services.Shell = hostShell_.get();
+    }
+    if (settings_.CreateCredentialsDialog) {
+        services.CreateCredentialsDialog = settings_.CreateCredentialsDialog;
+    } else {
+        services.CreateCredentialsDialog = [] { return std::make_unique<TAuthenticateDialog>(); };
+    }
+    logic_ = std::make_unique<TfrmMain>(std::move(services));
+    logic_->OnClose = [this] { Close(); };
+    ShowAllControls();
+}
+
+TMainForm::~TMainForm() {
+    // The logic reports to this view while it winds down; let it go first.
+    logic_.reset();
+    if (window_) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(boldFont_),
+                           static_cast<HGDIOBJ>(background_)}) {
+        if (object) DeleteObject(object);
+    }
+    for (HICON icon : {icon_, smallIcon_, folderIcon_}) {
+        if (icon) DestroyIcon(icon);
+    }
+}
+
+HWND TMainForm::AddChild(const wchar_t* cls, const std::string& name, const std::string& text, DWORD style,
+                         DWORD exStyle, int left, int top, int width, int height, bool bold, const std::string& hint) {
+    const int id = kFirstControlId + static_cast<int>(children_.size());
+    HWND control = CreateWindowExW(exStyle, cls, WideOf(text).c_str(), WS_CHILD | WS_VISIBLE | style, left, top,
+                                   width < 0 ? 0 : width, height < 0 ? 0 : height, window_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                   nullptr);
+    children_.push_back({name, control, left, top, width, height, bold, hint});
+    return control;
+}
+
+void TMainForm::CreateControls() {
+    const DWORD label = SS_LEFT | SS_NOPREFIX;
+    const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
+    const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
+    // Tab order is creation order: the controls that take the focus are
+    // created in it; labels and meters take none.
+    AddChild(L"STATIC", "Label3",
+             "This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an archive file for use in "
+             "the Tavora Survey. ",
+             label, 0, 16, 8, 361, 41);
+    AddChild(L"STATIC", "Label4",
+             "The Send button may then be used to send the archive file in an email to Korvane Support or the "
+             "Website button can be used to upload the results..",
+             label, 0, 16, 56, 369, 41);
+    AddChild(L"STATIC", "Label5", "SCIS ID Number:", label, 0, 16, 144, -1, -1, true);
+    controls_[static_cast<size_t>(TControl::edtID)] = AddChild(
+        L"EDIT", "edtID", "", edit | ES_UPPERCASE, WS_EX_CLIENTEDGE, 120, 140, 209, 21, false,
+        "Enter SCIS school number");
+    AddChild(L"STATIC", "Label6", "Website:", label, 0, 16, 176, -1, -1, true);
+    controls_[static_cast<size_t>(TControl::edtWeb)] = AddChild(
+        L"EDIT", "edtWeb", "", edit, WS_EX_CLIENTEDGE, 120, 172, 345, 21, false, "Enter website for uploading results");
+    AddChild(L"STATIC", "Label7", "Data Folder:", label, 0, 16, 208, -1, -1, true);
+    controls_[static_cast<size_t>(TControl::edtData)] = AddChild(
+        L"EDIT", "edtData", "", edit, WS_EX_CLIENTEDGE, 120, 204, 345, 21, false, "Enter data folder location");
+    controls_[static_cast<size_t>(TControl::btnSFolder)] = AddChild(
+        L"BUTTON", "btnSFolder", "", button | BS_ICON, 0, 472, 204, 21, 21, false, "Select the required folder");
+    controls_[static_cast<size_t>(TControl::btnCheck)] = AddChild(
+        L"BUTTON", "btnCheck", "Check data folder", button, 0, 8, 240, 105, 25, false, "Check data folder for details");
+    AddChild(L"STATIC", "Label8", "Last backed up on: ", label, 0, 125, 240, -1, -1, true);
+    controls_[static_cast<size_t>(TControl::lblBU)] = AddChild(L"STATIC", "lblBU", "", label, 0, 240, 240, -1, -1);
+    AddChild(L"STATIC", "Label9", "Utilities version: ", label, 0, 144, 264, -1, -1, true);
+    controls_[static_cast<size_t>(TControl::lblVers)] = AddChild(L"STATIC", "lblVers", "f", label, 0, 240, 264, -1, -1);
+    AddChild(L"STATIC", "Label1", "Item Progress", label, 0, 16, 320, -1, -1, true);
+    AbMeter1 = std::make_unique<TMeterControl>(window_);
+    children_.push_back({"AbMeter1", AbMeter1->Handle(), 120, 320, 225, 16, false, ""});
+    AddChild(L"STATIC", "Label2", "Archive Progress", label, 0, 16, 344, -1, -1, true);
+    AbMeter2 = std::make_unique<TMeterControl>(window_);
+    children_.push_back({"AbMeter2", AbMeter2->Handle(), 120, 344, 225, 16, false, ""});
+    for (TMeterControl* meter : {AbMeter1.get(), AbMeter2.get()}) meter->Meter().SetUsedColor(clNavy);
+    controls_[static_cast<size_t>(TControl::btnZip)] =
+        AddChild(L"BUTTON", "btnZip", "&Zip files", button, 0, 411, 8, 75, 25, false, "Create archive TAV file");
+    controls_[static_cast<size_t>(TControl::btnSend)] =
+        AddChild(L"BUTTON", "btnSend", "&Send", button, 0, 410, 40, 75, 25, false,
+                 "Send archive TAV file in email to Korvane Support");
+    controls_[static_cast<size_t>(TControl::btnWeb)] =
+        AddChild(L"BUTTON", "btnWeb", "&Website", button, 0, 410, 72, 75, 25, false, "Load website");
+    controls_[static_cast<size_t>(TControl::btnCopy)] =
+        AddChild(L"BUTTON", "btnCopy", "Copy &file", button, 0, 410, 104, 75, 25, false, "Copy zip file");
+    controls_[static_cast<size_t>(TControl::btnClose)] =
+        AddChild(L"BUTTON", "btnClose", "&Close", button, 0, 411, 136, 75, 25, false, "Close the program");
+    statusBar_ = AddChild(STATUSCLASSNAMEW, "stbStatus", "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0, 0,
+                          395, 504, 19);
+    SendMessageW(statusBar_, SB_SIMPLE, TRUE, 0);
+
+    // The folder picture: the shell's small folder icon, greyed when disabled.
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
+                       SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES)) {
+        folderIcon_ = info.hIcon;
+        SendMessageW(Control(TControl::btnSFolder), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(folderIcon_));
+    }
+
+    // Buttons show their hints; the edits' hints are set, not shown.
+    tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    for (const TChild& child : children_) {
+        wchar_t cls[16] = L"";
+        GetClassNameW(child.Window, cls, 16);
+        if (child.Hint.empty() || lstrcmpiW(cls, L"BUTTON") != 0) continue;
+        std::wstring text = WideOf(child.Hint);
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(child.Window);
+        tool.lpszText = text.data();
+        SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TMainForm::Layout(UINT dpi) {
+    dpi_ = dpi;
+    for (HFONT font : {font_, boldFont_}) {
+        if (font) DeleteObject(font);
+    }
+    font_ = CreateFormFont(dpi);
+    boldFont_ = CreateFormFont(dpi, true);
+    RECT frame;
+    GetWindowRect(window_, &frame);
+    const bool first = !IsWindowVisible(window_);
+    SetClientSize(window_, first ? Scaled(34, dpi) : frame.left, first ? Scaled(62, dpi) : frame.top,
+                  Scaled(504, dpi), Scaled(414, dpi), dpi);
+    for (const TChild& child : children_) {
+        SendMessageW(child.Window, WM_SETFONT, reinterpret_cast<WPARAM>(child.Bold ? boldFont_ : font_), FALSE);
+        if (child.Width < 0) {
+            SizeToText(child);
+        } else {
+            SetWindowPos(child.Window, nullptr, Scaled(child.Left, dpi), Scaled(child.Top, dpi),
+                         Scaled(child.Width, dpi), Scaled(child.Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void TMainForm::SizeToText(const TChild& child) {
+    const SIZE size = TextExtent(window_, child.Bold ? boldFont_ : font_, WideOf(WindowText(child.Window)));
+    SetWindowPos(child.Window, nullptr, Scaled(child.Left, dpi_), Scaled(child.Top, dpi_), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TMainForm::TChild* TMainForm::Child(HWND window) {
+    for (TChild& child : children_) {
+        if (child.Window == window) return &child;
+    }
+    return nullptr;
+}
+
+HWND TMainForm::Control(const std::string& name) const {
+    for (const TChild& child : children_) {
+        if (child.Name == name) return child.Window;
+    }
+    return nullptr;
+}
+
+std::string TMainForm::Hint(const std::string& name) const {
+    for (const TChild& child : children_) {
+        if (child.Name == name) return child.Hint;
+    }
+    return std::string();
+}
+
+std::string TMainForm::StatusBarText() const {
+    // The simple panel's text is asked for by its own index; status bars
+    // that keep it as their first part answer for index 0 instead.
+    for (const WPARAM part : {static_cast<WPARAM>(SB_SIMPLEID), static_cast<WPARAM>(0)}) {
+        const LRESULT length = SendMessageW(statusBar_, SB_GETTEXTLENGTHW, part, 0);
+        if (LOWORD(length) == 0) continue;
+        std::wstring text(static_cast<size_t>(LOWORD(length)) + 1, L'\0');
+        SendMessageW(statusBar_, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text.data()));
+        return Utf8Of(std::wstring(text.c_str()));
+    }
+    return std::string();
+}
+
+void TMainForm::ShowAllControls() {
+    for (int i = 0; i < kControlCount; ++i) {
+        const auto control = static_cast<TControl>(i);
+        ControlChanged(control, logic_->Text(control), logic_->Enabled(control));
+    }
+    CaptionChanged(logic_->Caption());
+}
+
+void TMainForm::FormCreate() {
+    try {
+        logic_->FormCreate();
+    } catch (const std::exception& e) {
+        ShowException(e.what());
+    }
+}
+
+void TMainForm::Show(int showCommand) {
+    ShowWindow(window_, showCommand);
+    UpdateWindow(window_);
+}
+
+int TMainForm::Run() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+    return static_cast<int>(msg.wParam);
+}
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        reinterpret_cast<TMainForm*>(create->lpCreateParams)->window_ = window;
+    }
+    auto* self = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT TMainForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
+        case WM_CTLCOLORSTATIC: {
+            // Labels on the sky-blue form.
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetBkColor(dc, kSkyBlue);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            return reinterpret_cast<LRESULT>(background_);
+        }
+        case WM_CTLCOLORBTN: return reinterpret_cast<LRESULT>(background_);
+        case WM_SETCURSOR:
+            if (hourglass_) {
+                ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            break;
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Layout(HIWORD(wParam));
+            return 0;
+        }
+        case WM_CLOSE: Close(); return 0;
+        case WM_DESTROY:
+            if (settings_.QuitOnClose) PostQuitMessage(0);
+            break;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            window_ = nullptr;
+            break;
+        default: break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TMainForm::Command(int id, int code, HWND control) {
+    if (!logic_ || !control) return;
+    const TChild* child = Child(control);
+    if (!child) return;
+    if (code == EN_CHANGE) {
+        if (showingText_ > 0) return;
+        for (TControl edit : {TControl::edtID, TControl::edtWeb, TControl::edtData}) {
+            if (Control(edit) == control) logic_->UserEdited(edit, WindowText(control));
+        }
+        return;
+    }
+    if (code != BN_CLICKED) return;
+    (void)id;
+    const std::pair<TControl, TCommandResult (TfrmMain::*)()> commands[] = {
+        {TControl::btnSFolder, &TfrmMain::btnSFolderClick}, {TControl::btnCheck, &TfrmMain::btnCheckClick},
+        {TControl::btnZip, &TfrmMain::btnZipClick},         {TControl::btnSend, &TfrmMain::btnSendClick},
+        {TControl::btnWeb, &TfrmMain::btnWebClick},         {TControl::btnCopy, &TfrmMain::btnCopyClick},
+    };
+    for (const auto& [button, handler] : commands) {
+        if (Control(button) == control) {
+            Click(handler);
+            return;
+        }
+    }
+    if (Control(TControl::btnClose) == control) logic_->btnCloseClick();
+}
+
+void TMainForm::Click(TCommandResult (TfrmMain::*handler)()) {
+    try {
+        (logic_.get()->*handler)();
+    } catch (const std::exception& e) {
+        ShowException(e.what());
+    }
+    if (closeHeldBack_ && logic_ && !logic_->Busy()) {
+        closeHeldBack_ = false;
+        Close();
+    }
+}
+
+void TMainForm::Close() {
+    if (!window_) return;
+    if (logic_ && logic_->Busy()) {
+        closeHeldBack_ = true;
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+// ---- TMainWindowView ------------------------------------------------------
+
+void TMainForm::ControlChanged(TControl control, const std::string& text, bool enabled) {
+    HWND window = Control(control);
+    if (!window) return;
+    wchar_t cls[16] = L"";
+    GetClassNameW(window, cls, 16);
+    if (lstrcmpiW(cls, L"EDIT") == 0) {
+        if (WindowText(window) != text) {
+            ++showingText_;
+            SetWindowTextW(window, WideOf(text).c_str());
+            --showingText_;
+        }
+    } else if (lstrcmpiW(cls, L"STATIC") == 0) {
+        SetWindowTextW(window, WideOf(text).c_str());
+        if (const TChild* child = Child(window)) SizeToText(*child);
+    }
+    // Buttons keep their designed captions.
+    if ((IsWindowEnabled(window) != FALSE) != enabled) EnableWindow(window, enabled);
+}
+
+void TMainForm::CaptionChanged(const std::string& caption) { SetWindowTextW(window_, WideOf(caption).c_str()); }
+
+void TMainForm::StatusTextChanged(const std::string& text) {
+    SendMessageW(statusBar_, SB_SETTEXTW, SB_SIMPLEID | SBT_NOBORDERS, reinterpret_cast<LPARAM>(WideOf(text).c_str()));
+}
+
+void TMainForm::RepaintStatusBar() {
+    RedrawWindow(statusBar_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+}
+
+void TMainForm::MeterChanged(TMeter meter, int percent) { Meter(meter).SetPercent(percent); }
+
+void TMainForm::SetCursor(TCursorShape cursor) {
+    hourglass_ = cursor == TCursorShape::crHourGlass;
+    ::SetCursor(LoadCursorW(nullptr, hourglass_ ? IDC_WAIT : IDC_ARROW));
+}
+
+void TMainForm::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that ends on it
+            return;
+        }
+        Dispatch(msg);
+    }
+}
+
+void TMainForm::Beep() { MessageBeep(MB_OK); }
+
+int TMainForm::Box(const std::string& caption, const std::string& text, UINT flags) {
+    return MessageBoxW(window_, MessageBoxText(text).c_str(), WideOf(caption).c_str(), flags);
+}
+
+void TMainForm::ShowMessage(const std::string& text) { Box(ApplicationTitle(), text, MB_OK); }
+
+void TMainForm::ShowErrorMessage(const std::string& text) { Box("Error", text, MB_OK | MB_ICONERROR); }
+
+void TMainForm::ShowMessageBox(const std::string& caption, const std::string& text) { Box(caption, text, MB_OK); }
+
+void TMainForm::ShowException(const std::string& message) { Box(ApplicationTitle(), message, MB_OK | MB_ICONERROR); }
+
+}  // namespace tavzip::win32

@@ -1,0 +1,149 @@
+// The main window in Win32: the controls of the form at their designed
+// places, shown through the window logic TfrmMain.
+//
+// TfrmMain holds the program's state and runs the commands; this class is
+// its view (TMainWindowView). It creates the native controls, forwards what
+// the user types and clicks to the logic, and shows what the logic reports:
+// control texts and states, the caption, the status bar, the meters, the
+// hourglass cursor, message boxes and the beep. The folder browser and the
+// authentication dialog it hands to the logic are the shell's browser and
+// the Win32 dialog.
+//
+// The meters let pending messages through while an archive is written, so
+// the user can click in the middle of a command. The logic ignores a
+// command started while another runs; closing the window is held back the
+// same way and carried out once the running command has returned, because
+// closing would destroy the archive the command is writing.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "gui_win32/folder_browser.h"
+#include "gui_win32/meter_control.h"
+#include "platform/windows_api.h"
+
+namespace tavzip::win32 {
+
+// What the program or a test may put in place of the host's defaults.
+struct TMainFormSettings {
+    // Drive path of the program file; empty: the running executable.
+    std::string ExecutablePath;
+    // The local date and time; empty: the host clock.
+    std::function<TLocalDateTime()> Clock;
+    // The shell that opens the website; null: the system's shell.
+    TShell* Shell = nullptr;
+    // Makes the authentication dialog; empty: a TAuthenticateDialog.
+    TCredentialsDialogFactory CreateCredentialsDialog;
+    // Whether closing the window ends the message loop (the program's
+    // window does; a test's windows do not).
+    bool QuitOnClose = false;
+};
+
+class TMainForm : public TMainWindowView {
+public:
+    // Creates the window (hidden) and its controls.
+    explicit TMainForm(TMainFormSettings settings = {});
+    ~TMainForm() override;
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // Window creation: runs the logic's FormCreate (drive scan, archive
+    // list, caption, data folder check). The program calls it before the
+    // window is shown.
+    void FormCreate();
+    void Show(int showCommand = SW_SHOWNORMAL);
+
+    HWND Handle() const { return window_; }
+    TfrmMain& Logic() { return *logic_; }
+    TShellFolderBrowser& Browser() { return browser_; }
+    // Whether the window has been closed (destroyed).
+    bool Closed() const { return window_ == nullptr; }
+
+    // A control by its name on the form ("btnZip", "Label3", "stbStatus",
+    // "AbMeter1"); null for an unknown name.
+    HWND Control(const std::string& name) const;
+    HWND Control(TControl control) const { return controls_[static_cast<size_t>(control)]; }
+    // The hint of a control, shown as a tooltip (buttons) or only set
+    // (edits); empty when it has none.
+    std::string Hint(const std::string& name) const;
+    TMeterControl& Meter(TMeter meter) { return meter == TMeter::AbMeter1 ? *AbMeter1 : *AbMeter2; }
+    // The status bar's text as the status bar holds it.
+    std::string StatusBarText() const;
+    // The tooltip window of the buttons.
+    HWND Tooltips() const { return tooltips_; }
+
+    // Runs the message loop until the window closes; returns the exit code.
+    int Run();
+
+    // ---- TMainWindowView -------------------------------------------------
+    void ControlChanged(TControl control, const std::string& text, bool enabled) override;
+    void CaptionChanged(const std::string& caption) override;
+    void StatusTextChanged(const std::string& text) override;
+    void RepaintStatusBar() override;
+    void MeterChanged(TMeter meter, int percent) override;
+    void SetCursor(TCursorShape cursor) override;
+    void ProcessMessages() override;
+    void Beep() override;
+    void ShowMessage(const std::string& text) override;
+    void ShowErrorMessage(const std::string& text) override;
+    void ShowMessageBox(const std::string& caption, const std::string& text) override;
+    void ShowException(const std::string& message) override;
+
+    // The window class name ("TfrmMain").
+    static const wchar_t* ClassName();
+
+private:
+    struct TChild {
+        std::string Name;
+        HWND Window = nullptr;
+        int Left = 0, Top = 0, Width = -1, Height = -1;  // -1: sized to the text
+        bool Bold = false;
+        std::string Hint;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    HWND AddChild(const wchar_t* cls, const std::string& name, const std::string& text, DWORD style, DWORD exStyle,
+                  int left, int top, int width, int height, bool bold = false, const std::string& hint = "");
+    // Places every control at the window's DPI, with the fonts of that DPI.
+    void Layout(UINT dpi);
+    void SizeToText(const TChild& child);
+    TChild* Child(HWND window);
+    void Command(int id, int code, HWND control);
+    // Runs a click handler of the logic; an error no handler caught goes to
+    // the default error display. A close held back meanwhile happens after.
+    void Click(TCommandResult (TfrmMain::*handler)());
+    void Close();
+    void ShowAllControls();
+    int Box(const std::string& caption, const std::string& text, UINT flags);
+
+    TMainFormSettings settings_;
+    HWND window_ = nullptr;
+    HWND tooltips_ = nullptr;
+    HWND statusBar_ = nullptr;
+    HFONT font_ = nullptr;
+    HFONT boldFont_ = nullptr;
+    HBRUSH background_ = nullptr;
+    HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HICON folderIcon_ = nullptr;
+    UINT dpi_ = 96;
+    std::vector<TChild> children_;
+    std::array<HWND, kControlCount> controls_{};
+    std::unique_ptr<TMeterControl> AbMeter1;
+    std::unique_ptr<TMeterControl> AbMeter2;
+    TShellFolderBrowser browser_;
+    std::unique_ptr<TShell> hostShell_;
+    int showingText_ = 0;  // > 0 while the logic's text is put into an edit
+    bool hourglass_ = false;
+    bool closeHeldBack_ = false;
+    std::unique_ptr<TfrmMain> logic_;
+};
+
+}  // namespace tavzip::win32

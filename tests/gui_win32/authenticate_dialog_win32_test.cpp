@@ -1,0 +1,97 @@
+// The Win32 authentication dialog under Wine: its designed layout and the
+// OK rule, and the two ways out (OK hands the texts over, the frame's
+// close is Cancel).
+
+#include "gui_win32/authenticate_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "gui_win32/form_style.h"
+#include "window_test_support.h"
+
+namespace tavzip {
+namespace {
+
+using win32::TAuthenticateDialog;
+
+TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
+    struct TRow {
+        int Id;
+        int Left, Top, Width, Height;
+        const char* Text;
+    };
+    const TRow rows[] = {
+        {TAuthenticateDialog::idBevel, 8, 8, 385, 161, ""},
+        {TAuthenticateDialog::idUser, 80, 40, 297, 21, ""},
+        {TAuthenticateDialog::idPassword, 80, 96, 177, 21, ""},
+        {IDOK, 123, 180, 75, 25, "OK"},
+        {IDCANCEL, 203, 180, 75, 25, "Cancel"},
+    };
+    std::string user = "unchanged", password = "unchanged";
+    bool looked = false;
+    auto responder = std::make_unique<testing::TModalResponder>([&](HWND dialog) {
+        looked = true;
+        EXPECT_EQ(testing::TextOf(dialog), "Mail Authentication");
+        RECT client;
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(client.right, 401);
+        EXPECT_EQ(client.bottom, 214);
+        for (const TRow& row : rows) {
+            SCOPED_TRACE(row.Id);
+            const RECT r = testing::ChildRect(GetDlgItem(dialog, row.Id));
+            EXPECT_EQ(r.left, row.Left);
+            EXPECT_EQ(r.top, row.Top);
+            EXPECT_EQ(r.right - r.left, row.Width);
+            EXPECT_EQ(r.bottom - r.top, row.Height);
+            EXPECT_EQ(testing::TextOf(GetDlgItem(dialog, row.Id)), row.Text);
+        }
+        // Captions on the left of their edits, ending three pixels before them.
+        for (const auto& [label, edit, text] :
+             {std::tuple{TAuthenticateDialog::idUserLabel, TAuthenticateDialog::idUser, "Username: "},
+              std::tuple{TAuthenticateDialog::idPasswordLabel, TAuthenticateDialog::idPassword, "Password: "}}) {
+            const RECT l = testing::ChildRect(GetDlgItem(dialog, label));
+            EXPECT_EQ(l.right, testing::ChildRect(GetDlgItem(dialog, edit)).left - 3);
+            EXPECT_EQ(testing::TextOf(GetDlgItem(dialog, label)), text);
+        }
+        EXPECT_EQ(testing::FontOf(GetDlgItem(dialog, TAuthenticateDialog::idUser)).Face, "MS Sans Serif");
+        EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), IDOK) << "OK is the default button";
+        EXPECT_EQ(SendMessageW(GetDlgItem(dialog, TAuthenticateDialog::idPassword), EM_GETPASSWORDCHAR, 0, 0), '*');
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TAuthenticateDialog::idUser));
+
+        // OK is enabled exactly when both fields hold a character; blanks count.
+        HWND ok = GetDlgItem(dialog, IDOK);
+        EXPECT_FALSE(IsWindowEnabled(ok));
+        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idPassword), " ");
+        EXPECT_FALSE(IsWindowEnabled(ok));
+        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idUser), "x");
+        EXPECT_TRUE(IsWindowEnabled(ok));
+        SendMessageW(GetDlgItem(dialog, TAuthenticateDialog::idUser), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(L""));
+        EXPECT_FALSE(IsWindowEnabled(ok));
+        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idUser), "librarian");
+        testing::Click(ok);
+    });
+    TAuthenticateDialog dialog;
+    ASSERT_TRUE(dialog.GetCredentials(user, password));
+    responder.reset();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(user, "librarian");
+    EXPECT_EQ(password, " ");
+
+    // Closed by its frame: Cancel, and the texts are left alone.
+    testing::TModalResponder closer([&](HWND dialog) {
+        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idUser), "a");
+        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idPassword), "b");
+        SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    user = password = "unchanged";
+    TAuthenticateDialog second;
+    EXPECT_FALSE(second.GetCredentials(user, password));
+    EXPECT_EQ(user, "unchanged");
+    EXPECT_EQ(password, "unchanged");
+}
+
+}  // namespace
+}  // namespace tavzip

@@ -1,0 +1,557 @@
+// The Win32 main window under Wine: its designed layout, and the commands
+// driven the way a user drives them (typing into the fields, clicking the
+// buttons, answering the message boxes and dialogs), against a library
+// installation on drive T:. The cases are those of the Qt window's tests
+// where they apply.
+
+#include "gui_win32/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "gui_win32/authenticate_dialog.h"
+#include "gui_win32/form_style.h"
+#include "support/app_fixtures.h"
+#include "window_test_support.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TModalResponder;
+using testing::TSampleInstallation;
+using win32::TMainForm;
+using win32::TMainFormSettings;
+
+// Records every text the status bar is given, with what the window showed
+// at that moment; runs a hook on each.
+class TStatusWatch {
+public:
+    struct TMoment {
+        std::string Text;
+        bool Hourglass = false;
+        int Meter1 = 0, Meter2 = 0;
+    };
+    TStatusWatch(TMainForm& form) : form_(form) {
+        SetWindowSubclass(form.Control("stbStatus"), &TStatusWatch::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~TStatusWatch() { RemoveWindowSubclass(form_.Control("stbStatus"), &TStatusWatch::Proc, 1); }
+    std::vector<TMoment> Moments;
+    std::function<void(const std::string&)> OnText;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (message == SB_SETTEXTW) {
+            auto* self = reinterpret_cast<TStatusWatch*>(data);
+            const std::string text = Utf8Of(std::wstring(reinterpret_cast<const wchar_t*>(lParam)));
+            self->Moments.push_back({text, GetCursor() == LoadCursorW(nullptr, IDC_WAIT),
+                                     self->form_.Meter(TMeter::AbMeter1).Percent(),
+                                     self->form_.Meter(TMeter::AbMeter2).Percent()});
+            if (self->OnText) self->OnText(text);
+        }
+        return result;
+    }
+    TMainForm& form_;
+};
+
+// A window over a sample installation on T:, its program in T:\Program\,
+// its clock at 15 December 2026 10:30.
+class MainFormWin32Test : public ::testing::Test {
+protected:
+    std::unique_ptr<TMainForm> MakeForm(const TSampleInstallation& installation, TShell* shell = nullptr) {
+        TMainFormSettings settings;
+        settings.ExecutablePath = installation.ProgramPath;
+        settings.Clock = [] { return testing::LocalDateTime(2026, 12, 15, 10, 30); };
+        settings.Shell = shell;
+        auto form = std::make_unique<TMainForm>(std::move(settings));
+        form->Show(SW_SHOWNOACTIVATE);
+        return form;
+    }
+    static bool Enabled(TMainForm& form, const char* name) { return IsWindowEnabled(form.Control(name)) != FALSE; }
+    static std::string Text(TMainForm& form, const char* name) { return testing::TextOf(form.Control(name)); }
+};
+
+struct TLayoutRow {
+    const char* Name;
+    int Left, Top, Width, Height;  // -1: sized to the text
+    const char* Text;
+    const char* Tip;   // tooltip shown
+    const char* Hint;  // hint set but not shown (edits)
+    bool Bold;
+};
+
+const TLayoutRow kMainLayout[] = {
+    {"Label3", 16, 8, 361, 41,
+     "This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an archive file for use in the "
+     "Tavora Survey. ", "", "", false},
+    {"Label4", 16, 56, 369, 41,
+     "The Send button may then be used to send the archive file in an email to Korvane Support or the Website "
+     "button can be used to upload the results..", "", "", false},
+    {"Label5", 16, 144, -1, -1, "SCIS ID Number:", "", "", true},
+    {"edtID", 120, 140, 209, 21, "", "", "Enter SCIS school number", false},
+    {"Label6", 16, 176, -1, -1, "Website:", "", "", true},
+    {"edtWeb", 120, 172, 345, 21, "https://survey.example.com/upload?action=tavupload", "",
+     "Enter website for uploading results", false},
+    {"Label7", 16, 208, -1, -1, "Data Folder:", "", "", true},
+    {"edtData", 120, 204, 345, 21, "", "", "Enter data folder location", false},
+    {"btnSFolder", 472, 204, 21, 21, "", "Select the required folder", "", false},
+    {"btnCheck", 8, 240, 105, 25, "Check data folder", "Check data folder for details", "", false},
+    {"Label8", 125, 240, -1, -1, "Last backed up on: ", "", "", true},
+    {"lblBU", 240, 240, -1, -1, "", "", "", false},
+    {"Label9", 144, 264, -1, -1, "Utilities version: ", "", "", true},
+    {"lblVers", 240, 264, -1, -1, "f", "", "", false},
+    {"Label1", 16, 320, -1, -1, "Item Progress", "", "", true},
+    {"AbMeter1", 120, 320, 225, 16, "", "", "", false},
+    {"Label2", 16, 344, -1, -1, "Archive Progress", "", "", true},
+    {"AbMeter2", 120, 344, 225, 16, "", "", "", false},
+    {"btnZip", 411, 8, 75, 25, "&Zip files", "Create archive TAV file", "", false},
+    {"btnSend", 410, 40, 75, 25, "&Send", "Send archive TAV file in email to Korvane Support", "", false},
+    {"btnWeb", 410, 72, 75, 25, "&Website", "Load website", "", false},
+    {"btnCopy", 410, 104, 75, 25, "Copy &file", "Copy zip file", "", false},
+    {"btnClose", 411, 136, 75, 25, "&Close", "Close the program", "", false},
+    {"stbStatus", 0, 395, 504, 19, "", "", "", false},
+};
+
+TEST_F(MainFormWin32Test, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFonts) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);  // before FormCreate: the designed state
+    ASSERT_EQ(win32::DpiOf(form->Handle()), 96u) << "the table is the 96 DPI layout";
+    for (const TLayoutRow& row : kMainLayout) {
+        SCOPED_TRACE(row.Name);
+        HWND w = form->Control(row.Name);
+        ASSERT_NE(w, nullptr);
+        const RECT r = testing::ChildRect(w);
+        EXPECT_EQ(r.left, row.Left);
+        EXPECT_EQ(r.top, row.Top);
+        if (row.Width >= 0) {
+            EXPECT_EQ(r.right - r.left, row.Width);
+            EXPECT_EQ(r.bottom - r.top, row.Height);
+        } else {
+            const SIZE text = win32::TextExtent(w, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)),
+                                                WideOf(row.Text));
+            EXPECT_EQ(r.right - r.left, text.cx) << "label sized to its text";
+            EXPECT_GT(r.bottom - r.top, 0);
+        }
+        EXPECT_EQ(testing::TextOf(w), row.Text);
+        EXPECT_EQ(testing::TooltipOf(form->Tooltips(), form->Handle(), w), row.Tip);
+        EXPECT_EQ(form->Hint(row.Name), *row.Hint ? row.Hint : row.Tip);
+        const testing::TFontSeen font = testing::FontOf(w);
+        if (std::string(row.Name).rfind("AbMeter", 0) != 0) {
+            EXPECT_EQ(font.Face, "MS Sans Serif");
+            EXPECT_EQ(font.Height, -11) << "8 points at 96 DPI";
+            EXPECT_EQ(font.Bold, row.Bold);
+        }
+    }
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, 504);
+    EXPECT_EQ(client.bottom, 414);
+    RECT frame;
+    GetWindowRect(form->Handle(), &frame);
+    EXPECT_EQ(frame.left, 34);
+    EXPECT_EQ(frame.top, 62);
+    const LONG_PTR style = GetWindowLongPtrW(form->Handle(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME) << "single fixed border";
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(GetWindowLongPtrW(form->Control("edtID"), GWL_STYLE) & ES_UPPERCASE);
+    LOGBRUSH brush{};
+    GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(form->Handle(), GCLP_HBRBACKGROUND)), sizeof(brush), &brush);
+    EXPECT_EQ(brush.lbColor, RGB(0xA6, 0xCA, 0xF0)) << "sky blue";
+    EXPECT_EQ(testing::TextOf(form->Handle()), "TAV Zip");
+    EXPECT_TRUE(SendMessageW(form->Control("btnSFolder"), BM_GETIMAGE, IMAGE_ICON, 0)) << "folder picture";
+    EXPECT_TRUE(SendMessageW(form->Control("stbStatus"), SB_ISSIMPLE, 0, 0)) << "one simple text panel";
+
+    // At start only Close and the folder button are enabled.
+    for (const char* name : {"btnCheck", "btnZip", "btnSend", "btnWeb", "btnCopy"})
+        EXPECT_FALSE(Enabled(*form, name)) << name;
+    EXPECT_TRUE(Enabled(*form, "btnClose"));
+    EXPECT_TRUE(Enabled(*form, "btnSFolder"));
+}
+
+// A move to a screen of 144 DPI lays the form out again at one and a half
+// times the designed sizes (halves rounded up), with the font made for that
+// DPI.
+TEST_F(MainFormWin32Test, AScreenOfAnotherDpiScalesTheForm) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    RECT suggested{100, 100, 900, 800};
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    const RECT zip = testing::ChildRect(form->Control("btnZip"));
+    EXPECT_EQ(zip.left, 617);
+    EXPECT_EQ(zip.top, 12);
+    EXPECT_EQ(zip.right - zip.left, 113);
+    EXPECT_EQ(zip.bottom - zip.top, 38);
+    const RECT status = testing::ChildRect(form->Control("stbStatus"));
+    EXPECT_EQ(status.top, 593);
+    EXPECT_EQ(status.right - status.left, 756);
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, 756);
+    EXPECT_EQ(testing::FontOf(form->Control("Label5")).Height, -16);
+    EXPECT_TRUE(testing::FontOf(form->Control("Label5")).Bold);
+}
+
+TEST_F(MainFormWin32Test, TabOrderRunsFromTheSciSIdToClose) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    std::vector<std::string> order;
+    for (HWND w = GetWindow(form->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (!(GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP)) continue;
+        for (const char* name : {"edtID", "edtWeb", "edtData", "btnSFolder", "btnCheck", "btnZip", "btnSend",
+                                 "btnWeb", "btnCopy", "btnClose"}) {
+            if (form->Control(name) == w) order.push_back(name);
+        }
+    }
+    EXPECT_EQ(order, std::vector<std::string>({"edtID", "edtWeb", "edtData", "btnSFolder", "btnCheck", "btnZip",
+                                               "btnSend", "btnWeb", "btnCopy", "btnClose"}));
+    // The dialog keys walk it: Tab from the SCIS ID field reaches the website field.
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), form->Control("edtID"), FALSE), form->Control("edtWeb"));
+}
+
+// The meters paint the meter's picture: ten segments of 21 pixels on the
+// 225-pixel meter, the sunken frame around them.
+TEST_F(MainFormWin32Test, TheMetersPaintTheirSegmentsAndFrame) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    win32::TMeterControl& meter = form->Meter(TMeter::AbMeter1);
+    struct TCase {
+        int Percent;
+        int Filled;
+    };
+    for (const TCase& c : {TCase{95, 9}, TCase{100, 0}, TCase{9, 0}, TCase{30, 3}}) {
+        SCOPED_TRACE(c.Percent);
+        form->MeterChanged(TMeter::AbMeter1, c.Percent);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 225, 16);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(meter.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        int filled = 0;
+        for (int i = 0; i < 10; ++i) {
+            if (GetPixel(dc, 1 + i * 23 + 10, 8) == RGB(0, 0, 0x80)) ++filled;  // the middle of segment i
+        }
+        EXPECT_EQ(filled, c.Filled);
+        EXPECT_EQ(GetPixel(dc, 0, 8), GetSysColor(COLOR_BTNSHADOW)) << "frame, left";
+        EXPECT_EQ(GetPixel(dc, 224, 8), GetSysColor(COLOR_BTNHIGHLIGHT)) << "frame, right";
+        EXPECT_EQ(GetPixel(dc, 1 + 9 * 23 + 10, 8), c.Filled == 10 ? RGB(0, 0, 0x80) : GetSysColor(COLOR_BTNFACE));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    const int repaints = meter.ForcedRepaints();
+    form->MeterChanged(TMeter::AbMeter1, 30);
+    EXPECT_EQ(meter.ForcedRepaints(), repaints) << "the shown percentage again: no repaint";
+}
+
+TEST_F(MainFormWin32Test, TypingAnIdCheckingAndZippingShowTheirStatesInTheWindow) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    EXPECT_EQ(testing::TextOf(form->Handle()), "TAV Zip  (1.3.3.0)");
+    EXPECT_EQ(Text(*form, "edtData"), "T:\\Pelmark");
+    EXPECT_EQ(Text(*form, "lblBU"), "14 December 2026 at 16:45");
+    EXPECT_EQ(Text(*form, "lblVers"), "6.2.0.14");
+    EXPECT_TRUE(Enabled(*form, "btnCheck"));
+    EXPECT_FALSE(Enabled(*form, "btnZip"));
+    EXPECT_TRUE(responder.Boxes.empty());
+
+    testing::TypeText(form->Control("edtID"), "ab12");
+    EXPECT_EQ(Text(*form, "edtID"), "AB12") << "the field upper-cases its input";
+    EXPECT_EQ(form->Logic().ScisId, "AB12");
+    EXPECT_TRUE(Enabled(*form, "btnZip"));
+    EXPECT_FALSE(Enabled(*form, "btnSend"));
+
+    TStatusWatch watch(*form);
+    testing::Click(form->Control("btnCheck"));
+    ASSERT_FALSE(watch.Moments.empty());
+    EXPECT_EQ(watch.Moments.front().Text, "Checking data folder");
+    EXPECT_TRUE(watch.Moments.front().Hourglass);
+    EXPECT_EQ(form->StatusBarText(), "");
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(Text(*form, "lblBU"), "14 December 2026 at 16:45");
+
+    watch.Moments.clear();
+    testing::Click(form->Control("btnZip"));
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Title, "TAV Zip");
+    EXPECT_FALSE(responder.Boxes[0].HasIcon);
+    EXPECT_EQ(responder.Boxes[0].Text, "Archive T:\\Program\\TAVAB12-2612151030.ZIP created successfully.");
+    std::set<std::string> texts;
+    bool hourglass = true;
+    for (const auto& m : watch.Moments) {
+        if (m.Text.empty()) continue;
+        texts.insert(m.Text);
+        hourglass = hourglass && m.Hourglass;
+    }
+    EXPECT_TRUE(texts.count("Compressing file T:\\Pelmark\\Backup\\$Details.txt"));
+    EXPECT_TRUE(texts.count("Compressing file T:\\Pelmark\\Backup\\COAUTH.DBF"));
+    EXPECT_TRUE(hourglass) << "the hourglass while the command runs";
+    EXPECT_GT(form->Meter(TMeter::AbMeter1).ForcedRepaints() + form->Meter(TMeter::AbMeter2).ForcedRepaints(), 0);
+
+    // Afterwards: cursor, status and meters restored, the archive listed.
+    EXPECT_EQ(form->StatusBarText(), "");
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(form->Meter(TMeter::AbMeter1).Percent(), 0);
+    EXPECT_EQ(form->Meter(TMeter::AbMeter2).Percent(), 0);
+    EXPECT_TRUE(Enabled(*form, "btnWeb"));
+    EXPECT_TRUE(Enabled(*form, "btnCopy"));
+    EXPECT_TRUE(Enabled(*form, "btnSend")) << "mail is configured";
+    const std::string zip = testing::ReadHostFile(installation.Drive.HostPath("Program/TAVAB12-2612151030.ZIP"));
+    EXPECT_EQ(zip.substr(0, 4), std::string("PK\x03\x04", 4));
+}
+
+TEST_F(MainFormWin32Test, AMissingFileIsReportedAndEmptiesTheDataField) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    testing::TypeText(form->Control("edtID"), "7");
+    ASSERT_TRUE(Enabled(*form, "btnZip"));
+
+    DeleteFileW(WideOf(installation.Drive.HostPath("Pelmark/COAUTH.DBF")).c_str());
+    testing::Click(form->Control("btnCheck"));
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text, "Unable to locate file T:\\Pelmark\\COAUTH.DBF");
+    EXPECT_EQ(responder.Boxes[0].Title, "TAV Zip");
+    EXPECT_EQ(Text(*form, "edtData"), "");
+    EXPECT_EQ(Text(*form, "lblBU"), "");
+    EXPECT_FALSE(Enabled(*form, "btnCheck"));
+    EXPECT_FALSE(Enabled(*form, "btnZip"));
+    EXPECT_EQ(form->StatusBarText(), "");
+
+    // Blanks typed into the data field enable Check again.
+    testing::TypeText(form->Control("edtData"), "  ");
+    EXPECT_TRUE(Enabled(*form, "btnCheck"));
+}
+
+TEST_F(MainFormWin32Test, UnconfiguredMailIsReportedWithAnEmptyLineBetweenTheSentences) {
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("", 25, "", 0));
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text,
+              "Send Mail has not been configured!\r\n\r\nTo enable sending mail, run Utilities and go to "
+              "Setup/Send Mail Setup.");
+}
+
+TEST_F(MainFormWin32Test, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    testing::TypeText(form->Control("edtID"), "X1");
+
+    // While CAT.DBF is compressed: a second archive run, a check, and
+    // closing the window, by the button and by the frame.
+    int clicksDuringRun = 0;
+    TStatusWatch watch(*form);
+    watch.OnText = [&](const std::string& text) {
+        if (text.find("CAT.DBF") == std::string::npos || clicksDuringRun > 0) return;
+        ++clicksDuringRun;
+        testing::Click(form->Control("btnZip"));
+        testing::Click(form->Control("btnCheck"));
+        testing::Click(form->Control("btnClose"));
+        SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(form->Closed()) << "close waits for the running command";
+    };
+    testing::Click(form->Control("btnZip"));
+
+    EXPECT_EQ(clicksDuringRun, 1);
+    ASSERT_EQ(responder.Boxes.size(), 1u) << "only the first run reports";
+    EXPECT_EQ(responder.Boxes[0].Text, "Archive T:\\Program\\TAVX1-2612151030.ZIP created successfully.");
+    EXPECT_TRUE(form->Closed()) << "the held-back close happened after the run";
+}
+
+// Selects folder in the shell's browser, as a click in its tree does. The
+// tree fills its branches as they open, so a selection below a branch that
+// is still filling is asked for again until the browser reports it.
+void SelectInBrowser(HWND browser, const TStBrowser& state, const std::string& folder) {
+    const std::wstring path = WideOf(folder);
+    for (int attempt = 0; attempt < 40 && state.SelectedFolder != folder; ++attempt) {
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        if (state.SelectedFolder == folder) break;
+        testing::PumpMessages();
+        Sleep(25);
+    }
+}
+
+HWND ButtonOf(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+
+TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStartsAtTheLastFolder) {
+    TSampleInstallation installation;
+    installation.Write("Schools/Library");  // a second installation the drive scan does not find
+    auto form = MakeForm(installation);
+    std::vector<std::string> statusWhileOpen;
+    std::string startedAt;
+    int opening = 0;
+    TModalResponder responder([&](HWND modal) {
+        EXPECT_EQ(testing::TextOf(modal), "Folder Browser");
+        EXPECT_EQ(GetWindow(modal, GW_OWNER), form->Handle()) << "owned by the main window";
+        startedAt = form->StatusBarText();
+        if (++opening == 1) {
+            for (const char* folder : {"T:\\Schools", "T:\\Schools\\Library"}) {
+                SelectInBrowser(modal, form->Browser(), folder);
+                statusWhileOpen.push_back(form->StatusBarText());
+            }
+            testing::Click(ButtonOf(modal, IDOK));
+        } else {
+            testing::Click(ButtonOf(modal, IDCANCEL));
+        }
+    });
+    form->FormCreate();
+    ASSERT_EQ(Text(*form, "edtData"), "T:\\Pelmark");
+
+    testing::Click(form->Control("btnSFolder"));
+    EXPECT_EQ(statusWhileOpen,
+              std::vector<std::string>({"T:\\Schools", "T:\\Schools\\Library"}));
+    EXPECT_EQ(Text(*form, "edtData"), "T:\\Schools\\Library");
+    EXPECT_EQ(form->Logic().DataFolder, "T:\\Schools\\Library\\");
+    EXPECT_EQ(Text(*form, "lblBU"), "14 December 2026 at 16:45") << "the check ran";
+
+    // The next opening starts on the folder chosen last; cancelling clears
+    // the status text and changes nothing else.
+    testing::Click(form->Control("btnSFolder"));
+    EXPECT_EQ(opening, 2);
+    EXPECT_EQ(startedAt, "T:\\Schools\\Library");
+    EXPECT_EQ(form->StatusBarText(), "");
+    EXPECT_EQ(Text(*form, "edtData"), "T:\\Schools\\Library");
+    EXPECT_TRUE(responder.Boxes.empty());
+}
+
+TEST_F(MainFormWin32Test, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatusBar) {
+    TSampleInstallation installation;
+    installation.Drive.MakeFolder("Copies");
+    auto form = MakeForm(installation);
+    TModalResponder responder([&](HWND modal) {
+        SelectInBrowser(modal, form->Browser(), "T:\\Copies");
+        testing::Click(ButtonOf(modal, IDOK));
+    });
+    form->FormCreate();
+    testing::TypeText(form->Control("edtID"), "C3");
+    testing::Click(form->Control("btnZip"));
+    ASSERT_TRUE(Enabled(*form, "btnCopy"));
+    responder.Boxes.clear();
+
+    testing::Click(form->Control("btnCopy"));
+    EXPECT_EQ(form->Browser().AdditionalText, "Select folder to copy zip file to");
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text,
+              "File T:\\Program\\TAVC3-2612151030.ZIP copied successfully to T:\\Copies\\TAVC3-2612151030.ZIP");
+    EXPECT_EQ(form->StatusBarText(), "T:\\Copies");
+    EXPECT_EQ(testing::ReadHostFile(installation.Drive.HostPath("Copies/TAVC3-2612151030.ZIP")),
+              testing::ReadHostFile(installation.Drive.HostPath("Program/TAVC3-2612151030.ZIP")));
+}
+
+TEST_F(MainFormWin32Test, TheWebsiteButtonReportsShellErrorsInABoxCaptionedError) {
+    TSampleInstallation installation;
+    testing::TFakeShell shell;
+    shell.Result = 2;
+    auto form = MakeForm(installation, &shell);
+    TModalResponder responder;
+    form->FormCreate();
+    testing::TypeText(form->Control("edtID"), "W9");
+    testing::Click(form->Control("btnZip"));
+    ASSERT_TRUE(Enabled(*form, "btnWeb"));
+    responder.Boxes.clear();
+
+    testing::Click(form->Control("btnWeb"));
+    ASSERT_EQ(shell.Opened.size(), 1u);
+    EXPECT_EQ(shell.Opened[0], "https://survey.example.com/upload?action=tavupload");
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Title, "Error");
+    EXPECT_EQ(responder.Boxes[0].Text, "Error: File not found");
+    EXPECT_FALSE(responder.Boxes[0].HasIcon);
+}
+
+// The aiosmtpd server the test run started on the Linux side: its port
+// and the folder it writes what it receives to (N.summary, N.attachment).
+struct TRunnerMailServer {
+    int Port = 0;
+    std::string Folder;
+    TRunnerMailServer() {
+        const char* port = std::getenv("TAVZIP_AIOSMTPD_PORT");
+        const char* folder = std::getenv("TAVZIP_AIOSMTPD_OUT");
+        if (port && folder) {
+            Port = std::atoi(port);
+            Folder = folder;
+        }
+    }
+    std::string Summary(int index) const {
+        const std::string path = Folder + "\\" + std::to_string(index) + ".summary";
+        for (int i = 0; i < 500 && GetFileAttributesW(WideOf(path).c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+        return testing::ReadHostFile(path);
+    }
+};
+
+// Mail through the authentication dialog to Debian's aiosmtpd, which the
+// test run starts with the login librarian / s3cret.
+TEST_F(MainFormWin32Test, SendAsksForALoginThroughTheDialogAndMailsTheNewestArchive) {
+    const TRunnerMailServer server;
+    ASSERT_NE(server.Port, 0) << "the run starts aiosmtpd and names it in TAVZIP_AIOSMTPD_PORT and _OUT";
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI",
+                                 TSampleInstallation::Settings("127.0.0.1", server.Port, "library@school.example", 1));
+    auto form = MakeForm(installation);
+    bool cancelFirst = true;
+    TModalResponder responder([&](HWND modal) {
+        using win32::TAuthenticateDialog;
+        EXPECT_EQ(testing::TextOf(modal), "Mail Authentication");
+        HWND user = GetDlgItem(modal, TAuthenticateDialog::idUser);
+        HWND password = GetDlgItem(modal, TAuthenticateDialog::idPassword);
+        HWND ok = GetDlgItem(modal, IDOK);
+        EXPECT_EQ(GetFocus(), user);
+        EXPECT_FALSE(IsWindowEnabled(form->Handle())) << "the main window waits for the dialog";
+        EXPECT_FALSE(IsWindowEnabled(ok));
+        if (cancelFirst) {
+            PostMessageW(user, WM_KEYDOWN, VK_ESCAPE, 0);  // Escape is Cancel
+            return;
+        }
+        testing::TypeText(user, "librarian");
+        EXPECT_FALSE(IsWindowEnabled(ok));
+        testing::TypeText(password, "s3cret");
+        EXPECT_TRUE(IsWindowEnabled(ok));
+        EXPECT_EQ(testing::TextOf(password), "s3cret");
+        EXPECT_EQ(SendMessageW(password, EM_GETPASSWORDCHAR, 0, 0), '*');
+        testing::Click(ok);
+    });
+    form->FormCreate();
+    testing::TypeText(form->Control("edtID"), "M5");
+    testing::Click(form->Control("btnZip"));
+    ASSERT_TRUE(Enabled(*form, "btnSend"));
+    responder.Boxes.clear();
+
+    testing::Click(form->Control("btnSend"));  // cancelled: nothing sent, nothing shown
+    EXPECT_EQ(responder.ModalTitles.size(), 1u);
+    EXPECT_TRUE(responder.Boxes.empty());
+    EXPECT_EQ(form->StatusBarText(), "");
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+
+    cancelFirst = false;
+    testing::Click(form->Control("btnSend"));
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Text, "Email has been sent!");
+    EXPECT_EQ(form->StatusBarText(), "");
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    const std::string summary = server.Summary(1);
+    EXPECT_NE(summary.find("header Subject: TAV Data from Harbour View School\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("authenticated: yes\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("attachment_name: TAVM5-2612151030.ZIP\n"), std::string::npos) << summary;
+    EXPECT_EQ(testing::ReadHostFile(server.Folder + "\\1.attachment"),
+              testing::ReadHostFile(installation.Drive.HostPath("Program/TAVM5-2612151030.ZIP")));
+}
+
+}  // namespace
+}  // namespace tavzip
