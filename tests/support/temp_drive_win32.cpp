@@ -135,18 +135,18 @@ bool FilesToDeleteOnCloseKeepTheirNames() { return true; }
 // found under the prefix stand for the open ones.
 std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix) {
     std::vector<std::string> found;
-    const fs::path prefix(hostPrefix);
+    const fs::path prefix = PathOf(hostPrefix);
     std::error_code error;
     const fs::path folder = fs::is_directory(prefix, error) ? prefix : prefix.parent_path();
     for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.is_regular_file(error)) found.push_back(entry.path().string());
+        if (entry.is_regular_file(error)) found.push_back(Utf8(entry.path()));
     return found;
 }
 
 std::set<std::string> HostFolderNames(const std::string& hostFolder) {
     std::set<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(hostFolder, error)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(PathOf(hostFolder), error)) names.insert(Utf8(entry.path().filename()));
     return names;
 }
 
