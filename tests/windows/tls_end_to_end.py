@@ -223,7 +223,7 @@ class Prefix:
         command = [self.wine64, self.trust_helper] + (["--remove"] if remove else [])
         status, out, err = run(command + ["C:\\TlsTest\\certs\\ca.pem"], self.env)
         self.ca_trusted = not remove if status == 0 else self.ca_trusted
-        return check(status == 0, f"trust_root_certificate{' --remove' if remove else ''}: status {status}\n{out}{err}")
+        return check(status == 0, f"trust_root_certificate{' --remove' if remove else ''}: status {status}\n{(out + err).rstrip()}")
 
     def install(self, host, port):
         subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_sample_installation.py"),
@@ -248,7 +248,7 @@ def check_delivered(what, result, server, archive, first_clear):
     """A sent archive: the message's attachment, after a login, and the
     commands in clear the first_clear ones only."""
     status, out, err = result
-    if not check(status == 0 and out == SENT, f"{what}: status {status}\n{out}{err}"):
+    if not check(status == 0 and out == SENT, f"{what}: status {status}\n{(out + err).rstrip()}"):
         return
     check(server.received() == 1, f"{what}: {server.received()} messages received")
     if server.received() != 1:
@@ -275,7 +275,7 @@ def main():
             return report()
         prefix.install("localhost", 25)
         status, out, err = prefix.cli("zip", "--scis", "4242")
-        if not check(status == 0 and "created successfully." in out, f"zip: status {status}\n{out}{err}"):
+        if not check(status == 0 and "created successfully." in out, f"zip: status {status}\n{(out + err).rstrip()}"):
             return report()
         archives = glob.glob(os.path.join(prefix.bin, "TAV*.ZIP"))
         if not check(len(archives) == 1, f"expected one archive, found {archives}"):
@@ -284,8 +284,9 @@ def main():
             archive = f.read()
 
         with Aiosmtpd(prefix.certificates, "good") as server:
-            check_delivered("STARTTLS", prefix.send("localhost", server.port), server, archive,
-                            ["EHLO clear", "STARTTLS clear"])
+            if check(server.port, f"aiosmtpd did not start: {server.error}"):
+                check_delivered("STARTTLS", prefix.send("localhost", server.port), server, archive,
+                                ["EHLO clear", "STARTTLS clear"])
 
         if os.geteuid() != 0:
             print("TLS from the first byte not tested: port 465 can be bound by root only")
@@ -313,10 +314,12 @@ def main():
             if env is None and not prefix.trust(remove=True):
                 continue
             with Aiosmtpd(prefix.certificates, certificate) as server:
+                if not check(server.port, f"{what}: aiosmtpd did not start: {server.error}"):
+                    continue
                 status, out, err = prefix.send(host, server.port, env)
                 server.settle()
                 check(status == 1 and err == UNABLE + reason + "\n",
-                      f"{what}: status {status}, expected 1 and \"{UNABLE}{reason}\"\n{out}{err}")
+                      f"{what}: status {status}, expected 1 and \"{UNABLE}{reason}\"\n{(out + err).rstrip()}")
                 commands = server.commands()
                 check(not [c for c in commands if c.split()[0] in ("AUTH", "MAIL", "QUIT")],
                       f"{what}: the server took {commands}")
@@ -327,7 +330,7 @@ def main():
         check(len(server.lines) == 2 and server.lines[0].startswith("EHLO ") and server.lines[1] == "STARTTLS",
               f"dropped handshake: the server read {server.lines}")
         check(status == 1 and err.startswith(UNABLE) and "during the TLS handshake" in err,
-              f"dropped handshake: status {status}\n{out}{err}")
+              f"dropped handshake: status {status}\n{(out + err).rstrip()}")
     finally:
         prefix.cleanup()
     return report()

@@ -31,7 +31,9 @@ int Failed(const std::string& text) {
 }
 
 std::string CallFailed(const char* call) {
-    return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", GetLastError());
+    return std::string(call) + " failed (error " + code + ")";
 }
 
 // The certificate of file as DER bytes; false with error set when the file
@@ -85,7 +87,10 @@ int Run(bool remove, const std::filesystem::path& file) {
         else if (!CertDeleteCertificateFromStore(found))  // frees found either way
             status = Failed(CallFailed("CertDeleteCertificateFromStore"));
     }
-    // The store is written back when it is closed.
+    // Written out now: under Wine, closing the store saves an addition but
+    // not a removal.
+    if (status == kDone && !CertControlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr))
+        status = Failed(CallFailed("CertControlStore(commit)"));
     if (store != nullptr && !CertCloseStore(store, 0) && status == kDone)
         status = Failed(CallFailed("CertCloseStore"));
     CertFreeCertificateContext(certificate);
