@@ -11,34 +11,15 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 #include "platform/socket.h"
 #include "platform/tls_channel.h"
+#include "platform/tls_channel_common.h"
 
 namespace tavzip {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The time left of one operation's limit, as a channel timeout.
-class TDeadline {
-public:
-    explicit TDeadline(int timeoutMs)
-        : limited_(timeoutMs >= 0), at_(Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0))) {}
-    int Remaining() const {
-        if (!limited_) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
-        return left < 0 ? 0 : static_cast<int>(left);
-    }
-
-private:
-    bool limited_;
-    Clock::time_point at_;
-};
 
 // The library's reason for its last failure ("unsupported protocol"); the
 // error queue is emptied.
@@ -47,12 +28,6 @@ std::string LibraryReason() {
     const char* text = code != 0 ? ERR_reason_error_string(code) : nullptr;
     ERR_clear_error();
     return text != nullptr ? text : "no reason given";
-}
-
-// "Connection reset by peer." -> "Connection reset by peer"
-std::string WithoutFullStop(std::string text) {
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
 }
 
 }  // namespace
@@ -94,14 +69,14 @@ struct TTlsChannel::TImpl {
             const std::string why = X509_verify_cert_error_string(verify);
             switch (verify) {
             case X509_V_ERR_CERT_HAS_EXPIRED:
-                return "The server's certificate has expired (" + why + ").";
+                return CertificateFailureText(TCertificateProblem::Expired, hostName, why);
             case X509_V_ERR_CERT_NOT_YET_VALID:
-                return "The server's certificate is not valid yet (" + why + ").";
+                return CertificateFailureText(TCertificateProblem::NotYetValid, hostName, why);
             case X509_V_ERR_HOSTNAME_MISMATCH:
             case X509_V_ERR_IP_ADDRESS_MISMATCH:
-                return "The server's certificate is not made out to " + hostName + " (" + why + ").";
+                return CertificateFailureText(TCertificateProblem::WrongName, hostName, why);
             default:
-                return "The server's certificate is not trusted (" + why + ").";
+                return CertificateFailureText(TCertificateProblem::Untrusted, hostName, why);
             }
         }
         const unsigned long code = ERR_peek_last_error();
@@ -186,10 +161,7 @@ void TTlsChannel::Handshake(const std::string& hostName, int timeoutMs) {
                 throw ETlsError("The server closed the connection during the TLS handshake.");
         }
     } catch (const ESocketError& e) {
-        if (e.Code() == wsaetimedout) throw;
-        throw ETlsError("The connection was lost during the TLS handshake (" + WithoutFullStop(SocketErrorText(e.Code())) +
-                            ").",
-                        e.Code());
+        RaiseHandshakeChannelFailure(e);
     }
 }
 
