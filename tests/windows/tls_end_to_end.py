@@ -223,7 +223,7 @@ class Prefix:
         command = [self.wine64, self.trust_helper] + (["--remove"] if remove else [])
         status, out, err = run(command + ["C:\\TlsTest\\certs\\ca.pem"], self.env)
         self.ca_trusted = not remove if status == 0 else self.ca_trusted
-        return check(status == 0, f"trust_root_certificate{' --remove' if remove else ''}: status {status}\n{(out + err).rstrip()}")
+        return check(status == 0, f"{' '.join(command[1:])}: status {status}\n{(out + err).rstrip()}")
 
     def install(self, host, port):
         subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_sample_installation.py"),
