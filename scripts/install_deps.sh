@@ -14,6 +14,7 @@ packages=(
   xdg-utils
   locales
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine
+  libgnutls30  # the TLS under Wine's Schannel; only recommended by wine, so named here
 )
 
 missing=()

@@ -1,8 +1,9 @@
 // Mail over TLS against Debian's aiosmtpd with a throwaway CA made by the
 // openssl command: STARTTLS with a login delivering the archive intact, TLS
-// from the first byte, certificates that fail each check, a server that
-// drops the handshake, and a server without STARTTLS spoken to in clear.
-// Every failure must leave the server without an AUTH or a MAIL.
+// from the first byte, certificates that fail each check, and a server
+// without STARTTLS spoken to in clear. Every failure must leave the server
+// without an AUTH or a MAIL. (The scripted servers that misbehave around the
+// handshake are in smtp_tls_script_test.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,8 +23,6 @@ namespace {
 
 using testing::TAiosmtpdOptions;
 using testing::TAiosmtpdServer;
-using testing::TScriptPeer;
-using testing::TScriptServer;
 using testing::TTestCertificates;
 
 // Sets SSL_CERT_FILE for one test and puts the old value back.
@@ -180,43 +179,6 @@ TEST_F(SmtpTlsTest, CertificateFailuresNameTheReasonAndSendNothingMore) {
         EXPECT_FALSE(Contains(commands, "QUIT"));
         EXPECT_EQ(server.ReceivedCount(), 0);
     }
-}
-
-TEST_F(SmtpTlsTest, AServerDroppingTheHandshakeEndsTheCommand) {
-    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
-    TScriptServer server([](TScriptPeer& peer) {
-        peer.Send("220 peer.test ESMTP\r\n");
-        peer.ReadLine();  // EHLO
-        peer.Send("250-peer.test\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n");
-        peer.ReadLine();  // STARTTLS
-        peer.Send("220 2.0.0 Ready to start TLS\r\n");
-        peer.ReadSlowly(1, 100);  // part of the client's hello, then gone
-        peer.Close();
-    });
-    LogIn();
-    const std::string error = Send("localhost", server.Port());
-    EXPECT_NE(error.find("during the TLS handshake"), std::string::npos) << error;
-    EXPECT_FALSE(smtp_.IsConnected());
-    const std::vector<std::string> lines = server.Finish();
-    EXPECT_FALSE(Contains(lines, "AUTH"));
-    EXPECT_FALSE(Contains(lines, "MAIL"));
-}
-
-TEST_F(SmtpTlsTest, BytesSentInClearAfterTheGoAheadAreRefused) {
-    // A reply slipped in after "220" would be read as if it came over TLS.
-    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
-    TScriptServer server([](TScriptPeer& peer) {
-        peer.Send("220 peer.test ESMTP\r\n");
-        peer.ReadLine();  // EHLO
-        peer.Send("250-peer.test\r\n250 STARTTLS\r\n");
-        peer.ReadLine();  // STARTTLS
-        peer.Send("220 Go ahead\r\n250-peer.test\r\n250 AUTH LOGIN\r\n");
-        peer.ReadToEnd();
-    });
-    LogIn();
-    EXPECT_EQ(Send("localhost", server.Port()), "The server sent data before the TLS handshake.");
-    EXPECT_FALSE(smtp_.IsConnected());
-    EXPECT_FALSE(Contains(server.Finish(), "AUTH"));
 }
 
 TEST_F(SmtpTlsTest, AServerWithoutStartTlsIsSpokenToInClear) {

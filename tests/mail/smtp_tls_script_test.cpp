@@ -1,0 +1,97 @@
+// STARTTLS against scripted servers that misbehave around the handshake: one
+// drops the connection in the middle of it, one slips replies in clear after
+// its go-ahead. Neither needs a certificate, so both run with the TLS of
+// either host. Every failure must leave the server without an AUTH or a MAIL.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mail/errors.h"
+#include "mail/smtp_client.h"
+#include "support/mail_peers.h"
+#include "support/temp_drive.h"
+
+namespace tavzip {
+namespace {
+
+using testing::TScriptPeer;
+using testing::TScriptServer;
+
+bool Contains(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const auto& line : lines)
+        if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+class SmtpTlsScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive_.WriteFile("exe/TAV12345-2612151030.ZIP", std::string(1000, 'Z'));
+        message_.From.Address = "library@school.example";
+        message_.Recipients.SetAddressText("survey@support.example.com");
+        message_.Subject = "TAV Data from Hillside School";
+        message_.Body = {"Attached is TAV archive file from Hillside School."};
+        TIdAttachment::Create(message_.MessageParts, drive_.Path("exe\\TAV12345-2612151030.ZIP"));
+        smtp_.HeloName = "client.test";
+        smtp_.ReadTimeout = 10000;
+        smtp_.WriteTimeout = 10000;
+        smtp_.SetAuthenticationType(atLogin);
+        smtp_.Username = "librarian";
+        smtp_.Password = "secret";
+    }
+    // Connect, Send, Disconnect as the mail command does; the error text or "".
+    std::string Send(uint16_t port) {
+        smtp_.Host = "localhost";
+        smtp_.Port = port;
+        std::string error;
+        try {
+            smtp_.Connect(1000);
+            smtp_.Send(message_);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (smtp_.IsConnected()) smtp_.Disconnect();
+        return error;
+    }
+
+    testing::TTempDrive drive_;
+    TIdMessage message_;
+    TIdSMTP smtp_;
+};
+
+TEST_F(SmtpTlsScriptTest, AServerDroppingTheHandshakeEndsTheCommand) {
+    TScriptServer server([](TScriptPeer& peer) {
+        peer.Send("220 peer.test ESMTP\r\n");
+        peer.ReadLine();  // EHLO
+        peer.Send("250-peer.test\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n");
+        peer.ReadLine();  // STARTTLS
+        peer.Send("220 2.0.0 Ready to start TLS\r\n");
+        peer.ReadSlowly(1, 100);  // part of the client's hello, then gone
+        peer.Close();
+    });
+    const std::string error = Send(server.Port());
+    EXPECT_NE(error.find("during the TLS handshake"), std::string::npos) << error;
+    EXPECT_FALSE(smtp_.IsConnected());
+    const std::vector<std::string> lines = server.Finish();
+    EXPECT_FALSE(Contains(lines, "AUTH"));
+    EXPECT_FALSE(Contains(lines, "MAIL"));
+}
+
+TEST_F(SmtpTlsScriptTest, BytesSentInClearAfterTheGoAheadAreRefused) {
+    // A reply slipped in after "220" would be read as if it came over TLS.
+    TScriptServer server([](TScriptPeer& peer) {
+        peer.Send("220 peer.test ESMTP\r\n");
+        peer.ReadLine();  // EHLO
+        peer.Send("250-peer.test\r\n250 STARTTLS\r\n");
+        peer.ReadLine();  // STARTTLS
+        peer.Send("220 Go ahead\r\n250-peer.test\r\n250 AUTH LOGIN\r\n");
+        peer.ReadToEnd();
+    });
+    EXPECT_EQ(Send(server.Port()), "The server sent data before the TLS handshake.");
+    EXPECT_FALSE(smtp_.IsConnected());
+    EXPECT_FALSE(Contains(server.Finish(), "AUTH"));
+}
+
+}  // namespace
+}  // namespace tavzip
