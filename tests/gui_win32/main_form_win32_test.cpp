@@ -380,7 +380,10 @@ TEST_F(MainFormWin32Test, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
 // is still filling is asked for again until the browser reports it.
 void SelectInBrowser(HWND browser, const TStBrowser& state, const std::string& folder) {
     const std::wstring path = WideOf(folder);
-    for (int attempt = 0; attempt < 40 && state.SelectedFolder != folder; ++attempt) {
+    // The shell fills the tree in the background: on a loaded machine the
+    // folder can take seconds to appear, so ask again for up to 15 s.
+    const ULONGLONG giveUpAt = GetTickCount64() + 15000;
+    while (state.SelectedFolder != folder && GetTickCount64() < giveUpAt) {
         SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
         if (state.SelectedFolder == folder) break;
         testing::PumpMessages();
