@@ -244,10 +244,25 @@ struct TTlsChannel::TImpl {
     // server sent after its last handshake message stays in incoming.
     void Negotiate(const std::wstring& target, const TDeadline& deadline, bool firstCall) {
         bool needInput = !firstCall && incoming.empty();
+        bool firstServerRecord = firstCall;
         for (;;) {
             if (needInput && !Fill(deadline))
                 throw ETlsError("The server closed the connection during the TLS handshake.");
             needInput = false;
+            // The server's first bytes must open a TLS record (a handshake
+            // message or an alert, version 3.x). Schannel would read anything
+            // else as the header of a long record and wait for it to the time
+            // limit; a server answering in clear is refused at once instead.
+            if (!firstCall && firstServerRecord) {
+                if (incoming.size() < 2) {
+                    needInput = true;
+                    continue;
+                }
+                const auto type = static_cast<unsigned char>(incoming[0]);
+                if ((type != 0x16 && type != 0x15) || incoming[1] != 0x03)
+                    throw ETlsError("The TLS handshake with the server failed (the server's answer is not TLS).");
+                firstServerRecord = false;
+            }
 
             SecBuffer in[2] = {{static_cast<unsigned long>(incoming.size()), SECBUFFER_TOKEN, incoming.data()},
                                {0, SECBUFFER_EMPTY, nullptr}};
@@ -258,8 +273,7 @@ struct TTlsChannel::TImpl {
             std::wstring name = target;
             const SECURITY_STATUS status = InitializeSecurityContextW(
                 &credentials, haveContext ? &context : nullptr, name.empty() ? nullptr : name.data(), kContextRequest,
-                0, 0, firstCall ? nullptr : &inDesc, 0, &context, &outDesc, &attributes,
-                nullptr);
+                0, 0, firstCall ? nullptr : &inDesc, 0, &context, &outDesc, &attributes, nullptr);
             if (!haveContext && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED ||
                                  status == SEC_I_INCOMPLETE_CREDENTIALS || status == SEC_E_INCOMPLETE_MESSAGE))
                 haveContext = true;

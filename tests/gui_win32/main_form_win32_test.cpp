@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -375,16 +376,62 @@ TEST_F(MainFormWin32Test, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
     EXPECT_TRUE(form->Closed()) << "the held-back close happened after the run";
 }
 
-// Selects folder in the shell's browser, as a click in its tree does. The
-// tree fills its branches as they open, so a selection below a branch that
-// is still filling is asked for again until the browser reports it.
+// The tree item whose text is text (or ends with it, for a drive's "Label
+// (T:)"), among parent's children (the whole tree's top when parent is
+// null); with deep set, also among the items already shown below them (no
+// branch is opened for it).
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM parent, const std::wstring& text, bool deep) {
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
+                                                         reinterpret_cast<LPARAM>(parent)));
+    for (; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        wchar_t label[MAX_PATH] = L"";
+        TVITEMW data{};
+        data.mask = TVIF_TEXT | TVIF_HANDLE;
+        data.hItem = item;
+        data.pszText = label;
+        data.cchTextMax = MAX_PATH;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+        const size_t length = wcslen(label);
+        const bool isDrive = !text.empty() && text.front() == L'(';
+        if (isDrive ? length >= text.size() && _wcsicmp(label + length - text.size(), text.c_str()) == 0
+                    : _wcsicmp(label, text.c_str()) == 0)
+            return item;
+        if (deep)
+            if (const HTREEITEM found = FindTreeItem(tree, item, text, true)) return found;
+    }
+    return nullptr;
+}
+
+// Clicks folder ("T:\A\B") in the browser's tree: the drive's item
+// ("(T:)"), then each folder below it, opening the branches on the way.
+void ClickInTree(HWND tree, const std::string& folder) {
+    HTREEITEM item = FindTreeItem(tree, nullptr, L"(" + WideOf(folder.substr(0, 2)) + L")", true);
+    size_t at = 3;
+    while (item != nullptr && at < folder.size()) {
+        const size_t end = std::min(folder.find('\\', at), folder.size());
+        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        item = FindTreeItem(tree, item, WideOf(folder.substr(at, end - at)), false);
+        at = end + 1;
+    }
+    if (item != nullptr) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+// Selects folder in the shell's browser. The browser's own message
+// (BFFM_SETSELECTIONW) goes by parsed names, and on a loaded machine Wine's
+// browser now and then never selects a folder below the one selected; so
+// the attempts alternate between that message and a click on the folder's
+// item in the tree, which the browser reports the same way, until the
+// browser reports the folder.
 void SelectInBrowser(HWND browser, const TStBrowser& state, const std::string& folder) {
     const std::wstring path = WideOf(folder);
-    // The shell fills the tree in the background: on a loaded machine the
-    // folder can take seconds to appear, so ask again for up to 15 s.
+    const HWND tree = FindWindowExW(browser, nullptr, WC_TREEVIEWW, nullptr);
     const ULONGLONG giveUpAt = GetTickCount64() + 15000;
-    while (state.SelectedFolder != folder && GetTickCount64() < giveUpAt) {
-        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    for (int attempt = 0; state.SelectedFolder != folder && GetTickCount64() < giveUpAt; ++attempt) {
+        if (attempt % 2 == 0 || tree == nullptr)
+            SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        else
+            ClickInTree(tree, folder);
         if (state.SelectedFolder == folder) break;
         testing::PumpMessages();
         Sleep(25);

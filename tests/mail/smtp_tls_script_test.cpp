@@ -1,7 +1,8 @@
 // STARTTLS against scripted servers that misbehave around the handshake: one
 // drops the connection in the middle of it, one slips replies in clear after
-// its go-ahead. Neither needs a certificate, so both run with the TLS of
-// either host. Every failure must leave the server without an AUTH or a MAIL.
+// its go-ahead, one falls silent, one answers the client's hello in clear.
+// None needs a certificate, so all run with the TLS of either host. Every
+// failure must leave the server without an AUTH or a MAIL.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +92,39 @@ TEST_F(SmtpTlsScriptTest, BytesSentInClearAfterTheGoAheadAreRefused) {
     EXPECT_EQ(Send(server.Port()), "The server sent data before the TLS handshake.");
     EXPECT_FALSE(smtp_.IsConnected());
     EXPECT_FALSE(Contains(server.Finish(), "AUTH"));
+}
+
+TEST_F(SmtpTlsScriptTest, AHandshakeTheServerDoesNotSpeakEndsWithinTheLimit) {
+    struct TCase {
+        const char* Name;
+        const char* Answer;    // sent once the client's hello is coming; "" sends nothing
+        std::string Expected;  // the start of the error text
+    };
+    const std::vector<TCase> cases = {
+        {"silent after the go-ahead", "", "Read timed out."},
+        {"an SMTP reply instead of TLS", "500 5.5.1 What?\r\n", "The TLS handshake with the server failed ("},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string answer = c.Answer;
+        TScriptServer server([answer](TScriptPeer& peer) {
+            peer.Send("220 peer.test ESMTP\r\n");
+            peer.ReadLine();  // EHLO
+            peer.Send("250-peer.test\r\n250 STARTTLS\r\n");
+            peer.ReadLine();  // STARTTLS
+            peer.Send("220 Ready to start TLS\r\n");
+            peer.ReadSlowly(1, 100);  // part of the client's hello
+            if (!answer.empty()) peer.Send(answer);
+            peer.ReadToEnd();
+        });
+        smtp_.ReadTimeout = 1500;
+        const std::string error = Send(server.Port());
+        EXPECT_EQ(error.substr(0, c.Expected.size()), c.Expected) << error;
+        EXPECT_FALSE(smtp_.IsConnected());
+        const std::vector<std::string> lines = server.Finish();
+        EXPECT_FALSE(Contains(lines, "AUTH"));
+        EXPECT_FALSE(Contains(lines, "MAIL"));
+    }
 }
 
 }  // namespace
