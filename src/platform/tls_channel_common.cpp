@@ -4,6 +4,15 @@
 
 namespace tavzip {
 
+void WriteAll(TChannel& channel, const char* bytes, size_t count, const TDeadline& deadline) {
+    size_t sent = 0;
+    while (sent < count) {
+        const size_t step = channel.Write(bytes + sent, count - sent, deadline.Remaining());
+        if (step == 0) throw ESocketError(wsaeconnaborted);
+        sent += step;
+    }
+}
+
 std::string CertificateFailureText(TCertificateProblem problem, const std::string& hostName,
                                    const std::string& reason) {
     switch (problem) {

@@ -1,5 +1,6 @@
 // What the two TLS sides (OpenSSL on Linux, Schannel on Windows) share: the
-// time limit of one operation, and the sentences that tell the user why a
+// time limit of one operation, writing a whole record to the channel below,
+// and the sentences that tell the user why a
 // handshake failed, so that both builds word a refusal the same way.
 #pragma once
 
@@ -29,6 +30,10 @@ private:
     bool limited_;
     std::chrono::steady_clock::time_point at_;
 };
+
+// Writes all count bytes to channel within the deadline; a channel that
+// takes nothing counts as an aborted connection (ESocketError 10053).
+void WriteAll(TChannel& channel, const char* bytes, size_t count, const TDeadline& deadline);
 
 // Why a server's certificate was refused; the reason in brackets is the
 // check's own short text ("certificate has expired").

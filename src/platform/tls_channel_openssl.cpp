@@ -45,12 +45,7 @@ struct TTlsChannel::TImpl {
         while (BIO_ctrl_pending(toPeer) > 0) {
             const int n = BIO_read(toPeer, chunk, sizeof chunk);
             if (n <= 0) break;
-            size_t sent = 0;
-            while (sent < static_cast<size_t>(n)) {
-                const size_t step = lower.Write(chunk + sent, static_cast<size_t>(n) - sent, deadline.Remaining());
-                if (step == 0) throw ESocketError(wsaeconnaborted);
-                sent += step;
-            }
+            WriteAll(lower, chunk, static_cast<size_t>(n), deadline);
         }
     }
     // Gives the library what the peer sent; false when the peer ended the stream.

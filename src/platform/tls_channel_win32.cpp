@@ -34,8 +34,7 @@
 #include "platform/tls_channel.h"
 
 // clang-format off
-#include <winsock2.h>
-#include <windows.h>
+#include "platform/windows_api.h"
 #include <wincrypt.h>
 #define SECURITY_WIN32
 #include <security.h>
@@ -46,8 +45,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "platform/scope_guard.h"
 #include "platform/socket.h"
 #include "platform/tls_channel_common.h"
 
@@ -58,14 +57,6 @@ namespace {
 constexpr unsigned long kContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                           ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
                                           ISC_REQ_MANUAL_CRED_VALIDATION;
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
 
 std::string Hex(unsigned long code) {
     char text[16];
@@ -151,10 +142,10 @@ std::string TrustFailure(const CERT_CHAIN_CONTEXT& chain, PCCERT_CONTEXT server,
     if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID) return untrusted("certificate signature failure");
     if (status & CERT_TRUST_IS_REVOKED) return untrusted("certificate revoked");
     if (status & CERT_TRUST_IS_NOT_TIME_VALID) {
-        if (CertVerifyTimeValidity(nullptr, server->pCertInfo) < 0)
+        const LONG when = CertVerifyTimeValidity(nullptr, server->pCertInfo);
+        if (when < 0)
             return CertificateFailureText(TCertificateProblem::NotYetValid, hostName, "certificate is not yet valid");
-        if (CertVerifyTimeValidity(nullptr, server->pCertInfo) > 0)
-            return CertificateFailureText(TCertificateProblem::Expired, hostName, "certificate has expired");
+        if (when > 0) return CertificateFailureText(TCertificateProblem::Expired, hostName, "certificate has expired");
         return untrusted("an issuer's certificate is out of its dates");
     }
     if (status & (CERT_TRUST_IS_NOT_VALID_FOR_USAGE | CERT_TRUST_CTL_IS_NOT_VALID_FOR_USAGE))
@@ -165,7 +156,7 @@ std::string TrustFailure(const CERT_CHAIN_CONTEXT& chain, PCCERT_CONTEXT server,
 
 // The refusal by the SSL policy, or "" when it passes.
 std::string PolicyFailure(const CERT_CHAIN_CONTEXT& chain, const std::string& hostName, bool checkName) {
-    std::wstring serverName = Wide(hostName);
+    std::wstring serverName = WideOf(hostName);
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
@@ -206,15 +197,6 @@ struct TTlsChannel::TImpl {
         if (haveCredentials) FreeCredentialsHandle(&credentials);
     }
 
-    // Sends all of bytes through the channel below.
-    void SendAll(const char* bytes, size_t count, const TDeadline& deadline) {
-        size_t sent = 0;
-        while (sent < count) {
-            const size_t step = lower.Write(bytes + sent, count - sent, deadline.Remaining());
-            if (step == 0) throw ESocketError(wsaeconnaborted);
-            sent += step;
-        }
-    }
     // Appends what the server sent to incoming; false when it ended the stream.
     bool Fill(const TDeadline& deadline) {
         char chunk[16384];
@@ -223,26 +205,28 @@ struct TTlsChannel::TImpl {
         incoming.append(chunk, n);
         return true;
     }
-    // Keeps the last `extra` bytes of incoming (those Schannel did not use).
-    void KeepExtra(const SecBuffer& buffer) {
-        if (buffer.BufferType == SECBUFFER_EXTRA && buffer.cbBuffer > 0 && buffer.cbBuffer <= incoming.size())
-            incoming.erase(0, incoming.size() - buffer.cbBuffer);
-        else
-            incoming.clear();
+    // Keeps the last `unused` bytes of incoming: those Schannel left (an
+    // EXTRA buffer) after the records it took.
+    void KeepUnused(unsigned long unused) {
+        incoming.erase(0, incoming.size() - std::min<size_t>(unused, incoming.size()));
+    }
+    static unsigned long ExtraBytes(const SecBuffer& buffer) {
+        return buffer.BufferType == SECBUFFER_EXTRA ? buffer.cbBuffer : 0;
     }
     // Sends a token Schannel produced and gives its memory back.
     void SendToken(SecBuffer& token, const TDeadline& deadline) {
         if (token.pvBuffer == nullptr) return;
-        const std::string bytes(static_cast<const char*>(token.pvBuffer), token.cbBuffer);
-        FreeContextBuffer(token.pvBuffer);
-        token.pvBuffer = nullptr;
-        if (!bytes.empty()) SendAll(bytes.data(), bytes.size(), deadline);
+        const TScopeGuard release([&token] {
+            FreeContextBuffer(token.pvBuffer);
+            token.pvBuffer = nullptr;
+        });
+        WriteAll(lower, static_cast<const char*>(token.pvBuffer), token.cbBuffer, deadline);
     }
 
     // Runs the token exchange until the context is complete; used for the
     // handshake and for a renegotiation the server starts later. What the
     // server sent after its last handshake message stays in incoming.
-    void Negotiate(const std::wstring& target, const TDeadline& deadline, bool firstCall) {
+    void Negotiate(const TDeadline& deadline, bool firstCall) {
         bool needInput = !firstCall && incoming.empty();
         bool firstServerRecord = firstCall;
         for (;;) {
@@ -270,9 +254,8 @@ struct TTlsChannel::TImpl {
             SecBuffer out[1] = {{0, SECBUFFER_TOKEN, nullptr}};
             SecBufferDesc outDesc{SECBUFFER_VERSION, 1, out};
             unsigned long attributes = 0;
-            std::wstring name = target;
             const SECURITY_STATUS status = InitializeSecurityContextW(
-                &credentials, haveContext ? &context : nullptr, name.empty() ? nullptr : name.data(), kContextRequest,
+                &credentials, haveContext ? &context : nullptr, target.empty() ? nullptr : target.data(), kContextRequest,
                 0, 0, firstCall ? nullptr : &inDesc, 0, &context, &outDesc, &attributes, nullptr);
             if (!haveContext && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED ||
                                  status == SEC_I_INCOMPLETE_CREDENTIALS || status == SEC_E_INCOMPLETE_MESSAGE))
@@ -292,7 +275,7 @@ struct TTlsChannel::TImpl {
                 throw ETlsError("The TLS handshake with the server failed (" + SecurityReason(status) + ").");
             }
             SendToken(out[0], deadline);
-            KeepExtra(in[1]);
+            KeepUnused(ExtraBytes(in[1]));
             if (status == SEC_E_OK) return;
             if (status == SEC_I_CONTINUE_NEEDED || status == SEC_I_INCOMPLETE_CREDENTIALS) {
                 // No client certificate is offered; an empty answer goes on.
@@ -341,7 +324,7 @@ struct TTlsChannel::TImpl {
     bool haveContext = false;
     bool established = false;
     bool closed = false;  // the server's close_notify came
-    std::wstring target;
+    std::wstring target;  // the server name sent (SNI); empty for an address
     SecPkgContext_StreamSizes sizes{};
     std::string incoming;   // received, not yet decrypted
     std::string plain;      // decrypted, not yet read
@@ -366,11 +349,11 @@ void TTlsChannel::Handshake(const std::string& hostName, int timeoutMs) {
     t.haveCredentials = true;
     // The name goes to the server (SNI) unless it is an address.
     unsigned char address[4];
-    t.target = ParseIPv4(hostName, address) ? std::wstring() : Wide(hostName);
+    t.target = ParseIPv4(hostName, address) ? std::wstring() : WideOf(hostName);
 
     const TDeadline deadline(timeoutMs);
     try {
-        t.Negotiate(t.target, deadline, true);
+        t.Negotiate(deadline, true);
     } catch (const ESocketError& e) {
         RaiseHandshakeChannelFailure(e);
     }
@@ -404,18 +387,17 @@ size_t TTlsChannel::Read(void* buffer, size_t count, int timeoutMs) {
         if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE && status != SEC_I_CONTEXT_EXPIRED)
             throw ETlsError("The TLS connection failed (" + SecurityReason(status) + ").");
         // Decrypted in place: take the data out before incoming moves.
-        const SecBuffer* extra = nullptr;
+        unsigned long unused = 0;
         for (const SecBuffer& b : buffers) {
             if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0)
                 t.plain.assign(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
-            if (b.BufferType == SECBUFFER_EXTRA) extra = &b;
+            unused += TImpl::ExtraBytes(b);
         }
-        if (extra != nullptr) t.KeepExtra(*extra);
-        else t.incoming.clear();
+        t.KeepUnused(unused);
         if (status == SEC_I_CONTEXT_EXPIRED) t.closed = true;  // the server's close_notify
         if (status == SEC_I_RENEGOTIATE) {
             try {
-                t.Negotiate(t.target, deadline, false);
+                t.Negotiate(deadline, false);
             } catch (const ESocketError& e) {
                 RaiseHandshakeChannelFailure(e);
             }
@@ -444,7 +426,7 @@ size_t TTlsChannel::Write(const void* buffer, size_t count, int timeoutMs) {
     if (status != SEC_E_OK) throw ETlsError("The TLS connection failed (" + SecurityReason(status) + ").");
     // The trailer may come out shorter than its room.
     const size_t length = buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer;
-    t.SendAll(record.data(), length, deadline);
+    WriteAll(t.lower, record.data(), length, deadline);
     return n;
 }
 

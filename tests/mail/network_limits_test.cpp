@@ -16,6 +16,7 @@
 #include "mail/smtp_client.h"
 #include "platform/socket.h"
 #include "support/mail_peers.h"
+#include "support/mail_session.h"
 #include "support/temp_drive.h"
 
 namespace tavzip {
@@ -101,17 +102,7 @@ TEST(NetworkLimitsTest, MisbehavingServersEndTheCommandWithATimeout) {
         TIdAttachment::Create(message.MessageParts,
                               drive.Path(c.LargeAttachment ? "out\\TAV42-2612151030.ZIP" : "out\\TAV42-2612151031.ZIP"));
         const auto start = std::chrono::steady_clock::now();
-        std::string error;
-        try {
-            smtp.Connect(1000);
-            smtp.Send(message);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        try {
-            if (smtp.IsConnected()) smtp.Disconnect();
-        } catch (const std::exception&) {
-        }
+        const std::string error = testing::SendAsTheMailCommand(smtp, message);
         EXPECT_EQ(error, c.Expected);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         // The server's destructor stops the script.

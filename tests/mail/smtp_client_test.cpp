@@ -14,6 +14,7 @@
 #include "mail/smtp_client.h"
 #include "platform/socket.h"
 #include "support/mail_peers.h"
+#include "support/mail_session.h"
 #include "support/temp_drive.h"
 
 namespace tavzip {
@@ -29,11 +30,7 @@ class SmtpFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         drive_.WriteFile("out/TAV42-2612151030.ZIP", std::string(1000, 'Z'));
-        message_.From.Address = "library@school.example";
-        message_.Recipients.SetAddressText("survey@support.example.com");
-        message_.Subject = "TAV Data from Hillside";
-        message_.Body = {"Attached is TAV archive file from Hillside."};
-        TIdAttachment::Create(message_.MessageParts, drive_.Path("out\\TAV42-2612151030.ZIP"));
+        testing::FillSurveyMessage(message_, "Hillside", drive_.Path("out\\TAV42-2612151030.ZIP"));
         smtp_.HeloName = "client.test";
     }
 
@@ -46,17 +43,7 @@ protected:
     // Connect, Send, and always Disconnect, as the mail command does; returns
     // the error text, "" on success.
     std::string SendAsTheMailCommand() {
-        std::string error;
-        try {
-            smtp_.Connect(1000);
-            smtp_.Send(message_);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        try {
-            if (smtp_.IsConnected()) smtp_.Disconnect();
-        } catch (const std::exception&) {
-        }
+        const std::string error = testing::SendAsTheMailCommand(smtp_, message_);
         server_->Finish();
         return error;
     }

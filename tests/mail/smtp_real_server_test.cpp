@@ -10,6 +10,7 @@
 #include "mail/errors.h"
 #include "mail/smtp_client.h"
 #include "support/mail_peers.h"
+#include "support/mail_session.h"
 #include "support/temp_drive.h"
 
 namespace tavzip {
@@ -25,26 +26,14 @@ protected:
         archive_.resize(150000);
         for (char& b : archive_) b = static_cast<char>(random());
         drive_.WriteFile("exe/TAV12345-2612151030.ZIP", archive_);
-        message_.From.Address = "library@school.example";
-        message_.Recipients.SetAddressText("survey@support.example.com");
-        message_.Subject = "TAV Data from Hillside School";
-        message_.Body = {"Attached is TAV archive file from Hillside School."};
-        TIdAttachment::Create(message_.MessageParts, drive_.Path("exe\\TAV12345-2612151030.ZIP"));
+        testing::FillSurveyMessage(message_, "Hillside School", drive_.Path("exe\\TAV12345-2612151030.ZIP"));
     }
     // Connect, Send, Disconnect as the mail command does; the error text or "".
     std::string Send(const TAiosmtpdServer& server) {
         if (!server.Started()) return "aiosmtpd did not start";
         smtp_.Host = "127.0.0.1";
         smtp_.Port = server.Port();
-        std::string error;
-        try {
-            smtp_.Connect(1000);
-            smtp_.Send(message_);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (smtp_.IsConnected()) smtp_.Disconnect();
-        return error;
+        return testing::SendAsTheMailCommand(smtp_, message_);
     }
     void ExpectTheMailCommandMessage(const TReceivedMail& mail, const std::string& subject) {
         EXPECT_EQ(mail.Field("mail_from"), "library@school.example");

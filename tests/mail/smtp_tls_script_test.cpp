@@ -11,6 +11,7 @@
 #include "mail/errors.h"
 #include "mail/smtp_client.h"
 #include "support/mail_peers.h"
+#include "support/mail_session.h"
 #include "support/temp_drive.h"
 
 namespace tavzip {
@@ -19,21 +20,11 @@ namespace {
 using testing::TScriptPeer;
 using testing::TScriptServer;
 
-bool Contains(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const auto& line : lines)
-        if (line.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
 class SmtpTlsScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         drive_.WriteFile("exe/TAV12345-2612151030.ZIP", std::string(1000, 'Z'));
-        message_.From.Address = "library@school.example";
-        message_.Recipients.SetAddressText("survey@support.example.com");
-        message_.Subject = "TAV Data from Hillside School";
-        message_.Body = {"Attached is TAV archive file from Hillside School."};
-        TIdAttachment::Create(message_.MessageParts, drive_.Path("exe\\TAV12345-2612151030.ZIP"));
+        testing::FillSurveyMessage(message_, "Hillside School", drive_.Path("exe\\TAV12345-2612151030.ZIP"));
         smtp_.HeloName = "client.test";
         smtp_.ReadTimeout = 10000;
         smtp_.WriteTimeout = 10000;
@@ -45,15 +36,7 @@ protected:
     std::string Send(uint16_t port) {
         smtp_.Host = "localhost";
         smtp_.Port = port;
-        std::string error;
-        try {
-            smtp_.Connect(1000);
-            smtp_.Send(message_);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (smtp_.IsConnected()) smtp_.Disconnect();
-        return error;
+        return testing::SendAsTheMailCommand(smtp_, message_);
     }
 
     testing::TTempDrive drive_;
@@ -75,8 +58,8 @@ TEST_F(SmtpTlsScriptTest, AServerDroppingTheHandshakeEndsTheCommand) {
     EXPECT_NE(error.find("during the TLS handshake"), std::string::npos) << error;
     EXPECT_FALSE(smtp_.IsConnected());
     const std::vector<std::string> lines = server.Finish();
-    EXPECT_FALSE(Contains(lines, "AUTH"));
-    EXPECT_FALSE(Contains(lines, "MAIL"));
+    EXPECT_FALSE(testing::AnyLineStartsWith(lines, "AUTH"));
+    EXPECT_FALSE(testing::AnyLineStartsWith(lines, "MAIL"));
 }
 
 TEST_F(SmtpTlsScriptTest, BytesSentInClearAfterTheGoAheadAreRefused) {
@@ -91,7 +74,7 @@ TEST_F(SmtpTlsScriptTest, BytesSentInClearAfterTheGoAheadAreRefused) {
     });
     EXPECT_EQ(Send(server.Port()), "The server sent data before the TLS handshake.");
     EXPECT_FALSE(smtp_.IsConnected());
-    EXPECT_FALSE(Contains(server.Finish(), "AUTH"));
+    EXPECT_FALSE(testing::AnyLineStartsWith(server.Finish(), "AUTH"));
 }
 
 TEST_F(SmtpTlsScriptTest, AHandshakeTheServerDoesNotSpeakEndsWithinTheLimit) {
@@ -122,8 +105,8 @@ TEST_F(SmtpTlsScriptTest, AHandshakeTheServerDoesNotSpeakEndsWithinTheLimit) {
         EXPECT_EQ(error.substr(0, c.Expected.size()), c.Expected) << error;
         EXPECT_FALSE(smtp_.IsConnected());
         const std::vector<std::string> lines = server.Finish();
-        EXPECT_FALSE(Contains(lines, "AUTH"));
-        EXPECT_FALSE(Contains(lines, "MAIL"));
+        EXPECT_FALSE(testing::AnyLineStartsWith(lines, "AUTH"));
+        EXPECT_FALSE(testing::AnyLineStartsWith(lines, "MAIL"));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "mail/errors.h"
 #include "mail/smtp_client.h"
 #include "support/mail_peers.h"
+#include "support/mail_session.h"
 #include "support/temp_drive.h"
 
 namespace tavzip {
@@ -42,12 +43,6 @@ private:
     std::optional<std::string> old_;
 };
 
-bool Contains(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const auto& line : lines)
-        if (line.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
 class SmtpTlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,11 +51,7 @@ protected:
         archive_.resize(200000);
         for (char& b : archive_) b = static_cast<char>(random());
         drive_.WriteFile("exe/TAV12345-2612151030.ZIP", archive_);
-        message_.From.Address = "library@school.example";
-        message_.Recipients.SetAddressText("survey@support.example.com");
-        message_.Subject = "TAV Data from Hillside School";
-        message_.Body = {"Attached is TAV archive file from Hillside School."};
-        TIdAttachment::Create(message_.MessageParts, drive_.Path("exe\\TAV12345-2612151030.ZIP"));
+        testing::FillSurveyMessage(message_, "Hillside School", drive_.Path("exe\\TAV12345-2612151030.ZIP"));
         smtp_.HeloName = "client.test";
         smtp_.ReadTimeout = 10000;
         smtp_.WriteTimeout = 10000;
@@ -69,15 +60,7 @@ protected:
     std::string Send(const std::string& host, uint16_t port) {
         smtp_.Host = host;
         smtp_.Port = port;
-        std::string error;
-        try {
-            smtp_.Connect(1000);
-            smtp_.Send(message_);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (smtp_.IsConnected()) smtp_.Disconnect();
-        return error;
+        return testing::SendAsTheMailCommand(smtp_, message_);
     }
     static TAiosmtpdOptions StartTls(const std::string& certificate) {
         const TTestCertificates& c = TTestCertificates::Get();
@@ -119,7 +102,7 @@ TEST_F(SmtpTlsTest, StartTlsWithLoginDeliversTheArchiveIntact) {
     EXPECT_EQ(commands[1], "STARTTLS clear");
     EXPECT_EQ(commands[2], "EHLO tls");
     for (size_t i = 2; i < commands.size(); ++i) EXPECT_EQ(commands[i].substr(commands[i].find(' ')), " tls");
-    EXPECT_TRUE(Contains(commands, "AUTH tls"));
+    EXPECT_TRUE(testing::AnyLineStartsWith(commands, "AUTH tls"));
 }
 
 TEST_F(SmtpTlsTest, TlsFromTheFirstByteOnPort465OrByTheSetting) {
@@ -174,9 +157,9 @@ TEST_F(SmtpTlsTest, CertificateFailuresNameTheReasonAndSendNothingMore) {
         EXPECT_EQ(Send(c.Host, server.Port()), c.Expected);
         EXPECT_FALSE(smtp_.IsConnected());
         const std::vector<std::string> commands = server.Commands();
-        EXPECT_FALSE(Contains(commands, "AUTH")) << commands.size();
-        EXPECT_FALSE(Contains(commands, "MAIL"));
-        EXPECT_FALSE(Contains(commands, "QUIT"));
+        EXPECT_FALSE(testing::AnyLineStartsWith(commands, "AUTH")) << commands.size();
+        EXPECT_FALSE(testing::AnyLineStartsWith(commands, "MAIL"));
+        EXPECT_FALSE(testing::AnyLineStartsWith(commands, "QUIT"));
         EXPECT_EQ(server.ReceivedCount(), 0);
     }
 }
