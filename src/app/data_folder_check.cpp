@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/path_rules.h"
+#include "mail/tcp_client.h"
 #include "platform/date_picture.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
@@ -24,15 +25,45 @@ namespace tavzip {
 namespace {
 
 // The label text for a backup stamp "yyyymmdd?time": date text, " at ",
-// time text. An unreadable date shows as seventeen blanks.
+// time text; empty when the stamp does not begin with a valid date. A
+// shorter stamp, or a field of blanks, would show a made-up day (the date
+// picture's defaults), an invalid date a label of blanks.
 std::string BackupText(const std::string& stamp, const TCalendarDate& startDate) {
+    if (stamp.size() < 8) return {};
+    for (const auto& [from, count] : {std::pair<size_t, size_t>{0, 4}, {4, 2}, {6, 2}})
+        if (stamp.find_first_not_of(' ', from) >= from + count) return {};
     const std::optional<TCalendarDate> date = ParseDatePicture("yyyymmdd", stamp.substr(0, 8), 1950, startDate);
+    if (!date) return {};
     const std::string dateText = FormatDatePicture("DD nnnnnnnnn yyyy", date, true);
     const std::string timeText = stamp.size() >= 10 ? stamp.substr(9) : std::string();
     return dateText + " at " + timeText;
 }
 
 }  // namespace
+
+// The "Port" setting: a decimal or "0x" hexadecimal number, 25 when it is
+// missing or empty. A comment after it ("2541 ; mail port") is left out; any
+// other text is not a port, and the mail command refuses it rather than
+// sending to port 25 behind the user's back.
+void ReadMailPort(const std::string& setting, int32_t& port, std::string& problem) {
+    port = 25;
+    problem.clear();
+    std::string text = setting;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ';' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
+            text = TrimChars(text.substr(0, i), " \t");
+            break;
+        }
+    }
+    if (text.empty()) return;
+    int32_t value = 0;
+    if (ParseIniInteger(text, value)) {
+        port = value;
+    } else {
+        port = 0;
+        problem = InvalidPortMessage(setting);
+    }
+}
 
 TCommandResult TfrmMain::CheckDataFolder() {
     DetailsTitle.clear();
@@ -64,8 +95,8 @@ TCommandResult TfrmMain::CheckDataFolder() {
                 if (!FileExists(where + DataFileNames[i])) {
                     View().Beep();
                     View().ShowMessage(texts::UnableToLocate + where + DataFileNames[i]);
+                    ForgetCheck();
                     DataFolder.clear();
-                    BackupFolder.clear();
                     SetText(TControl::edtData, "");
                     return TCommandResult::crFailed;
                 }
@@ -74,12 +105,13 @@ TCommandResult TfrmMain::CheckDataFolder() {
             try {
                 const TIniFile settings(DataFolder + DataFileNames[3]);
                 MailHost = settings.ReadString("MailSender", "Host", "");
-                MailPort = settings.ReadInteger("MailSender", "Port", 25);
+                ReadMailPort(settings.ReadString("MailSender", "Port", ""), MailPort, MailPortProblem);
                 MailFrom = settings.ReadString("MailSender", "From", "");
                 MailAuthenticate = settings.ReadBool("MailSender", "Authenticate", false);
             } catch (const std::exception&) {
                 MailHost.clear();
                 MailPort = 25;
+                MailPortProblem.clear();
                 MailFrom.clear();
                 MailAuthenticate = false;
             }
@@ -99,11 +131,22 @@ TCommandResult TfrmMain::CheckDataFolder() {
                         if (!reader.AtEndOfStream()) stamp = reader.ReadLine();
                     }
                 } catch (const std::exception&) {
+                    ForgetCheck();
                     View().ShowMessage(texts::UnableToRead + details);
                     UpdateButtons();
                     return TCommandResult::crFailed;
                 }
-                if (!stamp.empty()) SetText(TControl::lblBU, BackupText(stamp, startDate_));
+                if (!stamp.empty()) {
+                    const std::string shown = BackupText(stamp, startDate_);
+                    if (shown.empty()) {
+                        ForgetCheck();
+                        View().Beep();
+                        View().ShowMessage(texts::BadBackupDate + details + texts::NoBackupDate);
+                        UpdateButtons();
+                        return TCommandResult::crFailed;
+                    }
+                    SetText(TControl::lblBU, shown);
+                }
                 try {
                     versionInfo_.SetFileName(DataFolder + DataFileNames[4]);
                     SetText(TControl::lblVers, versionInfo_.FileVersion());

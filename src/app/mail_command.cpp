@@ -10,6 +10,7 @@
 
 #include "app/build_settings.h"
 #include "app/main_window.h"
+#include "mail/mailbox.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -27,6 +28,16 @@ std::string TitleForMail(std::string title) {
 TCommandResult TfrmMain::SendMail() {
     if (ArchiveList.Empty()) {
         View().ShowMessage(texts::NoArchiveToSend);
+        return TCommandResult::crFailed;
+    }
+    // Settings that cannot give a proper transaction are refused before the
+    // login is asked for and before any connection: a sender that is not a
+    // plain mailbox would put its extra text into MAIL FROM and From.
+    const std::string settingsProblem =
+        !MailPortProblem.empty() ? MailPortProblem : !IsPlainMailbox(MailFrom) ? texts::BadSender : std::string();
+    if (!settingsProblem.empty()) {
+        View().Beep();
+        View().ShowMessage(texts::UnableToSend + settingsProblem);
         return TCommandResult::crFailed;
     }
     std::string user;

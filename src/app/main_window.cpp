@@ -95,8 +95,14 @@ void TfrmMain::SetText(TControl control, const std::string& text) {
     if (state.Text == value) return;
     state.Text = value;
     View().ControlChanged(control, state.Text, state.Enabled);
-    if (control == TControl::edtID) edtIDChange();
-    else if (control == TControl::edtData || control == TControl::edtWeb) edtDataChange();
+    if (control == TControl::edtID) {
+        edtIDChange();
+    } else if (control == TControl::edtData || control == TControl::edtWeb) {
+        // What a check found belongs to the folder it checked, not to the
+        // one the field names now.
+        if (control == TControl::edtData) ForgetCheck();
+        edtDataChange();
+    }
 }
 
 void TfrmMain::SetEnabled(TControl control, bool enabled) {
@@ -114,6 +120,18 @@ void TfrmMain::SetStatusText(const std::string& text) {
 void TfrmMain::SetCursor(TCursorShape cursor) {
     cursor_ = cursor;
     View().SetCursor(cursor);
+}
+
+void TfrmMain::ForgetCheck() {
+    DetailsTitle.clear();
+    BackupFolder.clear();
+    MailHost.clear();
+    MailPort = 25;
+    MailPortProblem.clear();
+    MailFrom.clear();
+    MailAuthenticate = false;
+    SetText(TControl::lblBU, "");
+    SetText(TControl::lblVers, "");
 }
 
 void TfrmMain::ClearMeters() {

@@ -57,6 +57,11 @@ struct TMainWindowServices {
     std::function<TLocalDateTime()> Clock;
 };
 
+// Reads the "Port" setting of PELEDIT.INI: port 25 when the text is empty; a
+// trailing comment (" ; ...") is left out; text that is not a number gives
+// port 0 and, in problem, the message the mail command shows.
+void ReadMailPort(const std::string& setting, int32_t& port, std::string& problem);
+
 // How a command ended; the window ignores it, the command line turns it
 // into its exit status.
 enum class TCommandResult { crSucceeded, crFailed, crCancelled, crIgnored };
@@ -94,6 +99,14 @@ inline const std::string CopyPrompt = "Select folder to copy zip file to";
 inline const std::string DataFolderPrompt = "Select folder containing Korvane data";
 inline const std::string NoArchiveToCopy = "There is no archive to copy. Create an archive with Zip files first.";
 inline const std::string NoArchiveToSend = "There is no archive to send. Create an archive with Zip files first.";
+// "The backup date in file " + path + NoBackupDate: the second line of
+// $Details.txt does not begin with a date "yyyymmdd".
+inline const std::string BadBackupDate = "The backup date in file ";
+inline const std::string NoBackupDate = " is not a valid date (the second line must begin with yyyymmdd).";
+// The sender address of the settings is not a plain mailbox.
+inline const std::string BadSender =
+    "The sender address (From in section MailSender of PELEDIT.INI) is not a plain e-mail address such as "
+    "library@school.example.";
 inline const std::string NoProgramFolder =
     "The program's own folder lies on no drive, so there is no folder to write the archive to.\r\r"
     "Start the program from a folder on one of the drives.";
@@ -117,6 +130,9 @@ public:
     std::string MailFrom;
     bool MailAuthenticate = false;
     std::string DetailsTitle;  // first line of $Details.txt
+    // Why the "Port" setting cannot be used (it is not a number); empty
+    // when it can. The mail command shows it instead of connecting.
+    std::string MailPortProblem;
     std::string ScisId;        // as typed in edtID (upper case)
     TArchiveList ArchiveList;  // archives next to the program; last = newest
 
@@ -194,6 +210,10 @@ private:
     void SetStatusText(const std::string& text);
     void SetCursor(TCursorShape cursor);
     void ClearMeters();
+    // Forgets what the last data folder check found (backup and version
+    // labels, school title, backup folder, mail settings): the data field
+    // changed or the check failed, so Zip and Send wait for a good check.
+    void ForgetCheck();
     // Gives up the zipper's archive so that its file can be deleted.
     void ReleaseArchive();
     TLocalDateTime Now() const;

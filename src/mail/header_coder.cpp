@@ -148,7 +148,7 @@ std::string ToIso2022Jp(const std::string& text) {
 }
 
 std::string EncodeHeaderText(const std::string& text, const std::string& specials, char encoding,
-                             TTransfer transfer, const std::string& charSet) {
+                             TTransfer transfer, const std::string& charSet, size_t longWord) {
     const std::string source = transfer == iso2022jp ? ToIso2022Jp(text) : text;
     if (encoding == '8') return source;
     std::string out;
@@ -164,13 +164,16 @@ std::string EncodeHeaderText(const std::string& text, const std::string& special
         word = source.substr(w, q - w);
         return q;
     };
+    auto needsEncoding = [&](const std::string& word) {
+        return (longWord > 0 && word.size() > longWord) || NeedsEncoding(word, specials);
+    };
     while (i < n) {
         std::string white, word;
         size_t end = nextPiece(i, white, word);
         out += white;
         if (word.empty()) break;
         i = end;
-        if (!NeedsEncoding(word, specials)) {
+        if (!needsEncoding(word)) {
             out += word;
             continue;
         }
@@ -178,7 +181,7 @@ std::string EncodeHeaderText(const std::string& text, const std::string& special
         for (;;) {
             std::string white2, word2;
             const size_t end2 = nextPiece(i, white2, word2);
-            if (word2.empty() || !NeedsEncoding(word2, specials)) break;
+            if (word2.empty() || !needsEncoding(word2)) break;
             run += white2 + word2;
             i = end2;
         }

@@ -32,9 +32,11 @@ THeaderCharset ChooseHeaderCharset(const TSystemLocale& locale);
 THeaderCharset ChooseHeaderCharset();
 
 // specials: bytes that also force encoding (address display names use
-// "()<>@,;:\\\".[]").
+// "()<>@,;:\\\".[]"). longWord, when not 0: words longer than that are
+// encoded too (folding breaks only at blanks, so only an encoded word can
+// break a word too long for a header line).
 std::string EncodeHeaderText(const std::string& text, const std::string& specials, char encoding,
-                             TTransfer transfer, const std::string& charSet);
+                             TTransfer transfer, const std::string& charSet, size_t longWord = 0);
 
 // Shift-JIS to ISO-2022-JP: double-byte characters and half-width katakana
 // (as full-width forms, a following sound mark combined where possible)

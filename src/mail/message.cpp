@@ -105,6 +105,33 @@ void ClearMessage(TIdMessage& message) {
     message.Priority = mpNormal;
 }
 
+namespace {
+
+// Sets a header of free text (Subject, Organization). Folding breaks only
+// at blanks, so a word too long for one line (a school title without
+// blanks) would leave a line no server takes; such a header is written
+// again with its overlong words as encoded words, which fold anywhere.
+// Every header that fits keeps its bytes.
+void SetTextHeader(TIdHeaderList& list, const std::string& name, const std::string& text, char encoding,
+                   TTransfer transfer, const std::string& charSet) {
+    SetHeaderValue(list, name, EncodeHeaderText(text, "", encoding, transfer, charSet));
+    const int index = list.IndexOfName(name);
+    if (index < 0) return;
+    bool tooLong = false;
+    for (size_t i = static_cast<size_t>(index); i < list.Lines.size(); ++i) {
+        const std::string& line = list.Lines[i];
+        if (i > static_cast<size_t>(index) && (line.empty() || (line[0] != ' ' && line[0] != '\t'))) break;
+        if (line.size() > kMaxMessageLine) tooLong = true;
+    }
+    if (!tooLong) return;
+    // A word of this length fits after the name and on a folded line.
+    const size_t longWord = kMaxMessageLine - name.size() - 2;
+    SetHeaderValue(list, name,
+                   EncodeHeaderText(text, "", encoding == '8' ? 'B' : encoding, transfer, charSet, longWord));
+}
+
+}  // namespace
+
 std::unique_ptr<TIdHeaderList> BuildHeaderList(TIdMessage& message) {
     TIdMessageParts& parts = message.MessageParts;
     CountParts(parts);
@@ -141,7 +168,7 @@ std::unique_ptr<TIdHeaderList> BuildHeaderList(TIdMessage& message) {
     const TLocalDateTime date = message.Date == 0 ? Now() : DecodeDateTime(message.Date);
 
     SetHeaderValue(*list, "From", FormatAddressItem(message.From, enc, transfer, charSet));
-    SetHeaderValue(*list, "Subject", EncodeHeaderText(message.Subject, "", enc, transfer, charSet));
+    SetTextHeader(*list, "Subject", message.Subject, enc, transfer, charSet);
     SetHeaderValue(*list, "To", FormatAddressList(message.Recipients, enc, transfer, charSet));
     SetHeaderValue(*list, "Cc", FormatAddressList(message.CCList, enc, transfer, charSet));
     SetHeaderValue(*list, "Newsgroups", newsGroups);
@@ -150,7 +177,7 @@ std::unique_ptr<TIdHeaderList> BuildHeaderList(TIdMessage& message) {
     if (mime) SetHeaderValue(*list, "Content-Transfer-Encoding", message.ContentTransferEncoding);
     SetHeaderValue(*list, "Sender", message.Sender.Text());
     SetHeaderValue(*list, "Reply-To", FormatAddressList(message.ReplyTo, enc, transfer, charSet));
-    SetHeaderValue(*list, "Organization", EncodeHeaderText(message.Organization, "", enc, transfer, charSet));
+    SetTextHeader(*list, "Organization", message.Organization, enc, transfer, charSet);
     SetHeaderValue(*list, "Disposition-Notification-To",
                    FormatAddressItem(message.ReceiptRecipient, enc, transfer, charSet));
     SetHeaderValue(*list, "References", message.References);

@@ -25,6 +25,8 @@ namespace tavzip {
 
 // The one boundary of the multipart layout; it never changes.
 inline constexpr const char* MixedBoundary = "=_NextPart_2rfkindysadvnqw3nerasdf";
+// The longest line a message may hold, without its CR LF (RFC 5322, 2.1.1).
+inline constexpr size_t kMaxMessageLine = 998;
 
 enum TIdMessagePriority { mpHighest, mpHigh, mpNormal, mpLow, mpLowest };
 enum TIdMessageEncoding { meMIME, meUU };

@@ -1,6 +1,7 @@
 #include "mail/message_client.h"
 
 #include "mail/message_encoder.h"
+#include "mail/quoted_printable.h"
 #include "mail/read_ahead_stream.h"
 #include "platform/file_stream.h"
 
@@ -103,10 +104,7 @@ void TIdMessageClient::WriteMimeBody(TIdMessage& message) {
     WriteLine("");
     WriteLine("--" + boundary);
     ReportStatus(hsStatusText, "Encoding text");
-    WriteLine("Content-Type: text/plain");
-    WriteLine("Content-Transfer-Encoding: 7bit");
-    WriteLine("");
-    WriteBodyLines(message.Body);
+    WriteTextPart(message);
     for (size_t i = 0; i < parts.Count(); ++i) {
         if (auto* text = dynamic_cast<TIdText*>(&parts[i])) {
             // Further text parts (never built by this program).
@@ -139,6 +137,50 @@ void TIdMessageClient::WriteMimeBody(TIdMessage& message) {
         WriteLine("");
     }
     WriteLine("--" + boundary + "--");
+}
+
+void TIdMessageClient::WriteTextPart(TIdMessage& message) {
+    auto eightBit = [](const std::vector<std::string>& lines) {
+        for (const auto& line : lines)
+            for (const char c : line)
+                if (static_cast<unsigned char>(c) >= 0x80) return true;
+        return false;
+    };
+    auto tooLong = [](const std::vector<std::string>& lines) {
+        for (const auto& line : lines)
+            if (line.size() > kMaxMessageLine) return true;
+        return false;
+    };
+    const std::vector<std::string>& body = message.Body;
+    if (!eightBit(body) && !tooLong(body)) {
+        WriteLine("Content-Type: text/plain");
+        WriteLine("Content-Transfer-Encoding: 7bit");
+        WriteLine("");
+        WriteBodyLines(body);
+        return;
+    }
+    // Bytes outside ASCII are text in the system's code page, as the
+    // Subject's are: the part names the charset the Subject's encoded words
+    // name (ISO-2022-JP text is converted, as the Subject is, and is 7-bit).
+    std::vector<std::string> lines = body;
+    std::string charSet;
+    if (eightBit(body)) {
+        THeaderCharset choice = ChooseHeaderCharset();
+        if (message.OnInitializeISO) message.OnInitializeISO(choice.Transfer, choice.Encoding, choice.CharSet);
+        charSet = choice.CharSet;
+        if (choice.Transfer == iso2022jp)
+            for (auto& line : lines) line = ToIso2022Jp(line);
+    }
+    const bool quoted = eightBit(lines) || tooLong(lines);
+    WriteLine(charSet.empty() ? std::string("Content-Type: text/plain")
+                              : "Content-Type: text/plain; charset=\"" + charSet + "\"");
+    WriteLine(std::string("Content-Transfer-Encoding: ") + (quoted ? "quoted-printable" : "7bit"));
+    WriteLine("");
+    if (!quoted) {
+        WriteBodyLines(lines);
+        return;
+    }
+    for (const auto& line : lines) WriteBodyLines(EncodeQuotedPrintableLine(line));
 }
 
 void TIdMessageClient::WriteUUBody(TIdMessage& message) {

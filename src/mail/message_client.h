@@ -4,8 +4,10 @@
 // The body section of a message with attachments is a multipart/mixed MIME
 // body with the fixed boundary: a preamble line, the text part (text/plain,
 // 7bit, the Body lines with leading-dot doubling) and one base64 part per
-// attachment. Attachments are streamed: the file is read 57 bytes at a time
-// and every base64 line goes out as its own send, so memory stays flat
+// attachment. A body with bytes outside ASCII or a line too long for a
+// message goes quoted-printable instead, naming the Subject's charset.
+// Attachments are streamed: the file is read 57 bytes at a time and every
+// base64 line goes out as its own send, so memory stays flat
 // whatever the file's size. The body section is the one work span, so
 // OnWork counts exactly its bytes.
 #pragma once
@@ -44,6 +46,10 @@ public:
 
 private:
     void WriteMimeBody(TIdMessage& message);
+    // The text part's headers and its Body lines: 7bit as they stand when
+    // they are ASCII in lines a server takes, else quoted-printable with the
+    // header charset.
+    void WriteTextPart(TIdMessage& message);
     void WriteUUBody(TIdMessage& message);
 };
 

@@ -27,6 +27,7 @@ void TIdRFCReply::Clear() {
     NumericCode = 0;
     Text.clear();
     TextCode.clear();
+    LinesLeftOut = 0;
 }
 
 void TIdRFCReply::ParseLines(const std::vector<std::string>& lines) {

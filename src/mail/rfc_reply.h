@@ -17,6 +17,8 @@ public:
     int NumericCode = 0;
     std::vector<std::string> Text;
     std::string TextCode;
+    // Lines the reader read but did not keep (a reply longer than it keeps).
+    size_t LinesLeftOut = 0;
 
     void Clear();
     // Parses the kept lines of one reply (at least one line).

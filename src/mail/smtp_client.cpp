@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "mail/coder_3to4.h"
 #include "mail/errors.h"
+#include "mail/mailbox.h"
 #include "mail/text_util.h"
 #include "platform/socket.h"
 
@@ -84,21 +86,22 @@ void TIdSMTP::Helo(const std::string& name) { SendCommand("HELO " + Argument(nam
 
 // Every line "AUTH mech mech" or "AUTH=mech" of the EHLO reply adds its words.
 // The word before the first separator is empty, so the list may hold an
-// empty entry; only the presence of "LOGIN" matters.
+// empty entry; only the presence of "LOGIN" matters. One pass over each
+// line and a set of the names seen keep a reply of many names linear.
 void TIdSMTP::ReadAuthSchemes() {
+    std::unordered_set<std::string> seen(supportedAuthSchemes_.begin(), supportedAuthSchemes_.end());
     for (const auto& text : LastReply().Text) {
         const std::string line = UpperCase(text);
         if (line == "STARTTLS" || line.rfind("STARTTLS ", 0) == 0) startTLSOffered_ = true;
         if (line.size() < 5 || !(line.compare(0, 5, "AUTH ") == 0 || line.compare(0, 5, "AUTH=") == 0)) continue;
         std::string rest = line.substr(4);
         std::replace(rest.begin(), rest.end(), '=', ' ');
-        while (!rest.empty()) {
-            const size_t space = rest.find(' ');
-            const std::string word = rest.substr(0, space);
-            rest = space == std::string::npos ? std::string() : rest.substr(space + 1);
-            if (std::find(supportedAuthSchemes_.begin(), supportedAuthSchemes_.end(), word) ==
-                supportedAuthSchemes_.end())
-                supportedAuthSchemes_.push_back(word);
+        for (size_t start = 0; start < rest.size();) {
+            size_t space = rest.find(' ', start);
+            if (space == std::string::npos) space = rest.size();
+            std::string word = rest.substr(start, space - start);
+            start = space + 1;
+            if (seen.insert(word).second) supportedAuthSchemes_.push_back(std::move(word));
         }
     }
 }
@@ -119,14 +122,38 @@ void TIdSMTP::AuthLogin() {
     authenticated_ = true;
 }
 
-void TIdSMTP::MailFrom(const std::string& address) { SendCommand("MAIL FROM:<" + Argument(address) + ">", {250}); }
+// An envelope address stands between angle brackets as it is: anything but
+// a plain mailbox ("a@b> SIZE=1", blanks, control or 8-bit bytes) would
+// change the command. The empty reverse path stays allowed.
+std::string TIdSMTP::Mailbox(const std::string& address) {
+    Argument(address);
+    if (!address.empty() && !IsPlainMailbox(address))
+        throw EIdException("Not a plain mail address: " + address);
+    return address;
+}
 
-void TIdSMTP::RcptTo(const std::string& address) { SendCommand("RCPT TO:<" + Argument(address) + ">", {250, 251}); }
+void TIdSMTP::MailFrom(const std::string& address) { SendCommand("MAIL FROM:<" + Mailbox(address) + ">", {250}); }
+
+void TIdSMTP::RcptTo(const std::string& address) { SendCommand("RCPT TO:<" + Mailbox(address) + ">", {250, 251}); }
 
 void TIdSMTP::Data(TIdMessage& message) {
-    SendCommand("DATA", {354});
+    // A refusal shows the server's text. Any other answer but 354 (a 250
+    // from a server that took DATA for something else) has no text that
+    // would tell the user what went wrong.
+    const int code = SendCommand("DATA", {});
+    if (code >= 100 && code < 400 && code != 354)
+        throw EIdProtocolReplyError(
+            "The server did not accept the message data (" + std::to_string(code) + " instead of 354)", code);
+    CheckReply(code, {354});
     SetHeaderValue(message.ExtraHeaders, "X-Mailer", MailAgent);
-    WriteMessage(message, false);
+    try {
+        WriteMessage(message, false);
+    } catch (const EIdException&) {
+        // A server that refuses the message while it comes (552, too large)
+        // answers and closes; the reset that follows says less than its reply.
+        if (ReadPendingReply()) CheckReply(LastReply().NumericCode, {250});
+        throw;
+    }
     SendCommand(".", {250});
 }
 

@@ -78,6 +78,8 @@ private:
     void StartTLSCommand();
     // text itself; raises when it holds a CR or LF.
     static std::string Argument(const std::string& text);
+    // address itself; raises unless it is empty or a plain mailbox.
+    static std::string Mailbox(const std::string& address);
 
     TAuthenticationType authenticationType_ = atNone;
     bool useEhlo_ = true;

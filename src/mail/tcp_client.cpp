@@ -9,6 +9,10 @@
 
 namespace tavzip {
 
+std::string InvalidPortMessage(const std::string& port) {
+    return "Invalid port " + port + ": a port is a number from 1 to 65535.";
+}
+
 bool TIdTCPClient::IsDottedQuad(const std::string& text) {
     int parts = 0;
     size_t i = 0;
@@ -41,7 +45,7 @@ std::string TIdTCPClient::ResolveHost(const std::string& host) {
 void TIdTCPClient::Connect(int32_t timeoutMs) {
     // A port is 16 bits; a larger number must not wrap onto another service.
     if (Port < 1 || Port > 65535)
-        throw EIdException("Invalid port " + std::to_string(Port) + ": a port is a number from 1 to 65535.");
+        throw EIdException(InvalidPortMessage(std::to_string(Port)));
     if (!ioHandler_) {
         ioHandler_ = std::make_unique<TTcpSocket>();
     } else if (ioHandler_->IsOpen()) {

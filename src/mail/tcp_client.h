@@ -16,6 +16,10 @@
 
 namespace tavzip {
 
+// The refusal of a port that is not a number from 1 to 65535, as Connect
+// raises it (port: the number or the text as the user gave it).
+std::string InvalidPortMessage(const std::string& port);
+
 class TIdTCPClient : public TIdTCPConnection {
 public:
     std::string Host;

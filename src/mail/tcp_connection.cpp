@@ -127,6 +127,7 @@ void TIdTCPConnection::WriteBytes(const void* buffer, int32_t count) {
             n = Channel().Write(bytes + sent, total - sent, limit);
         } catch (const ESocketError& e) {
             if (e.Code() == wsaetimedout) throw EIdWriteTimeout();
+            KeepPendingInput();
             if (e.Code() == wsaeshutdown || e.Code() == wsaeconnaborted || e.Code() == wsaeconnreset)
                 CloseChannel();
             RaiseIdSocketError(e);
@@ -225,6 +226,7 @@ std::string TIdTCPConnection::ReadNonBlankLine() {
 void TIdTCPConnection::ReadReply() {
     const TReadSpan span(*this);
     std::vector<std::string> lines;
+    size_t leftOut = 0;
     lines.push_back(ReadNonBlankLine());
     const std::string first = lines.front();
     if (first.size() > 3 && first[3] == '-') {
@@ -235,19 +237,62 @@ void TIdTCPConnection::ReadReply() {
             // An endless reply must not exhaust memory: lines beyond the cap
             // are read and dropped, except the last one.
             if (lines.size() < kMaxReplyLines || last) {
-                if (lines.size() == kMaxReplyLines) lines.pop_back();
+                if (lines.size() == kMaxReplyLines) {
+                    lines.pop_back();
+                    ++leftOut;
+                }
                 lines.push_back(std::move(line));
+            } else {
+                ++leftOut;
             }
             if (last) break;
         }
     }
     lastReply_.ParseLines(lines);
+    lastReply_.LinesLeftOut = leftOut;
 }
 
 int TIdTCPConnection::CheckReply(int code, const std::vector<int>& accepted) {
-    if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), code) == accepted.end())
-        throw EIdProtocolReplyError(JoinLinesCrLf(lastReply_.Text), lastReply_.NumericCode);
+    if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), code) == accepted.end()) {
+        // A server may answer with thousands of lines; the user reads a few.
+        const std::vector<std::string>& text = lastReply_.Text;
+        const size_t shown = std::min(text.size(), kShownReplyLines);
+        std::string message = JoinLinesCrLf(std::vector<std::string>(text.begin(), text.begin() + shown));
+        const size_t more = text.size() - shown + lastReply_.LinesLeftOut;
+        if (more > 0)
+            message += "(" + std::to_string(more) + (more == 1 ? " more line" : " more lines") +
+                       " of the server's reply left out)\r\n";
+        throw EIdProtocolReplyError(message, lastReply_.NumericCode);
+    }
     return code;
+}
+
+void TIdTCPConnection::KeepPendingInput() {
+    if (!ioHandler_ || !ioHandler_->IsOpen()) return;
+    // Enough for any reply a client shows; a peer that keeps sending does
+    // not hold the failure up.
+    constexpr size_t kPendingLimit = 65536;
+    try {
+        char chunk[4096];
+        while (inputBuffer_.Size() < kPendingLimit) {
+            const size_t n = Channel().Read(chunk, sizeof chunk, 0);
+            if (n == 0) break;
+            inputBuffer_.Append(chunk, n);
+        }
+    } catch (const std::exception&) {
+        // Nothing more is waiting, or the connection is gone: keep what came.
+    }
+}
+
+bool TIdTCPConnection::ReadPendingReply() {
+    KeepPendingInput();
+    if (inputBuffer_.Find("\n", 0) == std::string::npos) return false;
+    try {
+        ReadReply();
+        return true;
+    } catch (const EIdException&) {
+        return false;
+    }
 }
 
 int TIdTCPConnection::SendCommand(const std::string& command, const std::vector<int>& accepted) {

@@ -85,8 +85,14 @@ public:
     void ReadReply();
     static constexpr size_t kMaxReplyLines = 1000;
     // Raises EIdProtocolReplyError unless code is accepted (an empty list
-    // accepts every code). Returns code.
+    // accepts every code). Returns code. The error shows the reply's first
+    // kShownReplyLines lines and says how many more there were.
     int CheckReply(int code, const std::vector<int>& accepted);
+    static constexpr size_t kShownReplyLines = 10;
+    // After a failed write: reads the reply the server sent before it
+    // stopped reading (a refusal of the message), when a whole line of it
+    // is already here. False when there is none.
+    bool ReadPendingReply();
     // WriteLine, ReadReply, CheckReply; returns the reply code.
     int SendCommand(const std::string& command, const std::vector<int>& accepted);
 
@@ -100,6 +106,9 @@ protected:
     TChannel& Channel();
     // Closes the socket and forgets the TLS layer over it.
     void CloseChannel();
+    // Moves what the peer has sent and nobody read yet into InputBuffer,
+    // without waiting (a write failed; the socket may be about to close).
+    void KeepPendingInput();
 
     std::unique_ptr<TTcpSocket> ioHandler_;
     std::unique_ptr<TTlsChannel> tls_;  // over *ioHandler_; reset before it

@@ -140,26 +140,40 @@ TEST_F(DataFolderCheckTest, MissingMailSettingsAreReportedAndTheCheckGoesOn) {
     }
 }
 
+// A port that is not a number is kept as a problem for the mail command
+// (which refuses it), never silently replaced by 25; a comment after the
+// number is left out.
 TEST_F(DataFolderCheckTest, SettingsAreReadAsIntegersAndFlags) {
     const struct {
         const char* Port;
         const char* Authenticate;
         int32_t ExpectedPort;
         bool ExpectedAuthenticate;
-    } cases[] = {{"0x1D", "1", 29, true}, {"abc", "yes", 25, false}, {"587", "0", 587, false}, {"", "-1", 25, true}};
+        const char* Problem;
+    } cases[] = {
+        {"0x1D", "1", 29, true, ""},
+        {"abc", "yes", 0, false, "Invalid port abc: a port is a number from 1 to 65535."},
+        {"587", "0", 587, false, ""},
+        {"", "-1", 25, true, ""},
+        {"2541 ; mail port", "1", 2541, true, ""},
+        {"2541\t;", "1", 2541, true, ""},
+        {"; the default", "1", 25, true, ""},
+        {"2541;x", "1", 0, true, "Invalid port 2541;x: a port is a number from 1 to 65535."},
+        {"25 41", "1", 0, true, "Invalid port 25 41: a port is a number from 1 to 65535."},
+        {"2541 # mail port", "1", 0, true, "Invalid port 2541 # mail port: a port is a number from 1 to 65535."},
+    };
     for (const auto& c : cases) {
         installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", std::string("[mailsender]\nhost = h\nfrom=f\nPort=") +
                                                                  c.Port + "\nAuthenticate=" + c.Authenticate + "\n");
         Check("T:\\Pelmark");
         EXPECT_EQ(form().MailPort, c.ExpectedPort) << c.Port;
+        EXPECT_EQ(form().MailPortProblem, c.Problem) << c.Port;
         EXPECT_EQ(form().MailAuthenticate, c.ExpectedAuthenticate) << c.Authenticate;
         EXPECT_EQ(form().MailHost, "h");
     }
 }
 
 TEST_F(DataFolderCheckTest, TheBackupStampBecomesTheLabel) {
-    const TCalendarDate start{2026, 12, 15};
-    const std::string thisMonth = "1 " + LocaleMonthName(start.Month) + " " + std::to_string(start.Year);
     const struct {
         std::string Details;
         std::string Label;
@@ -167,8 +181,6 @@ TEST_F(DataFolderCheckTest, TheBackupStampBecomesTheLabel) {
     } cases[] = {
         {"School\r\n20070315 14:05\r\n", "15 March 2007 at 14:05", "School"},
         {"School\n20070305", "5 March 2007 at ", "School"},
-        {"School\n20071315 09:00", std::string(17, ' ') + " at 09:00", "School"},
-        {"School\n2007", thisMonth + " at ", "School"},
         {"Only a title\r\n", "", "Only a title"},
         {"", "", ""},
     };
@@ -253,6 +265,97 @@ TEST_F(DataFolderCheckTest, APipeInPlaceOfAFileNeverHoldsTheCheck) {
         ASSERT_FALSE(view().Messages.empty()) << c.file;
         EXPECT_EQ(view().Messages[0].Text.rfind(c.message, 0), 0u) << c.file << ": " << view().Messages[0].Text;
         testing::RemoveHostTree(pipe);
+    }
+}
+
+// What a check found belongs to the folder it checked. Once the data
+// field names another folder (or only blanks), Zip would pack the old
+// folder's files and Send would name the old school: both wait for a new
+// check, and the labels no longer claim a backup.
+class StaleCheckTest : public DataFolderCheckTest {
+protected:
+    void SetUp() override {
+        DataFolderCheckTest::SetUp();
+        installation_.Drive.WriteFile("Program/TAV5-2612150900.ZIP", "zip");
+        installation_.Write("Schools/Other");
+        installation_.Drive.WriteFile("Schools/Other/Backup/$Details.txt", "Other School\r\n20261201 08:00\r\n");
+        form().ScanArchives();
+        form().UserEdited(TControl::edtID, "5");
+    }
+    // The state a good check of T:\Pelmark leaves.
+    void ExpectGoodCheckOfPelmark() {
+        EXPECT_EQ(form().Text(TControl::lblBU), "14 December 2026 at 16:45");
+        EXPECT_EQ(form().DetailsTitle, TSampleInstallation::kTitle);
+        EXPECT_EQ(form().BackupFolder, "T:\\Pelmark\\Backup\\");
+        EXPECT_TRUE(form().Enabled(TControl::btnZip));
+        EXPECT_TRUE(form().Enabled(TControl::btnSend));
+    }
+    void ExpectNothingChecked() {
+        EXPECT_EQ(form().Text(TControl::lblBU), "");
+        EXPECT_EQ(form().Text(TControl::lblVers), "");
+        EXPECT_EQ(form().DetailsTitle, "");
+        EXPECT_EQ(form().BackupFolder, "");
+        EXPECT_EQ(form().MailHost, "");
+        EXPECT_EQ(form().MailFrom, "");
+        EXPECT_FALSE(form().Enabled(TControl::btnZip));
+        EXPECT_FALSE(form().Enabled(TControl::btnSend));
+    }
+};
+
+TEST_F(StaleCheckTest, EditingTheDataFieldForgetsTheCheckUntilTheNextOne) {
+    for (const char* typed : {"T:\\Schools\\Other", "   ", "T:\\Pelmark\\"}) {
+        ASSERT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+        ExpectGoodCheckOfPelmark();
+        form().UserEdited(TControl::edtData, typed);
+        ExpectNothingChecked();
+        EXPECT_TRUE(form().Enabled(TControl::btnCheck)) << typed;
+    }
+    // The website field is no part of the check.
+    ASSERT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+    form().UserEdited(TControl::edtWeb, "https://elsewhere.example/");
+    ExpectGoodCheckOfPelmark();
+
+    // A check of the folder now named finds that folder's school.
+    EXPECT_EQ(Check("T:\\Schools\\Other"), TCommandResult::crSucceeded);
+    EXPECT_EQ(form().DetailsTitle, "Other School");
+    EXPECT_EQ(form().Text(TControl::lblBU), "1 December 2026 at 08:00");
+    EXPECT_TRUE(form().Enabled(TControl::btnZip));
+    EXPECT_TRUE(form().Enabled(TControl::btnSend));
+}
+
+// After a failed check Send is not left usable with an empty school name:
+// it waits, as Zip does, for a good check.
+TEST_F(StaleCheckTest, AFailedCheckLeavesZipAndSendWaitingForAGoodOne) {
+    ASSERT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+    ExpectGoodCheckOfPelmark();
+    testing::RemoveHostTree(installation_.Drive.HostPath("Pelmark/CAT.DBF"));
+    EXPECT_EQ(form().btnCheckClick(), TCommandResult::crFailed);
+    ExpectNothingChecked();
+
+    installation_.Write();
+    view().Forget();
+    ASSERT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+    ExpectGoodCheckOfPelmark();
+}
+
+// The second line of $Details.txt must begin with a date "yyyymmdd": a
+// shorter stamp once showed a made-up first of this month and an invalid
+// date a label of blanks, and either let Zip pack the files.
+TEST_F(StaleCheckTest, AStampThatIsNoDateFailsTheCheckNamingTheFile) {
+    for (const char* stamp : {"2007", "2007031", "20071315 09:00", "20070230 09:00", "2007O315 09:00", "        "}) {
+        ASSERT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+        installation_.Drive.WriteFile("Pelmark/Backup/$Details.txt", std::string("School\r\n") + stamp + "\r\n");
+        view().Forget();
+        EXPECT_EQ(form().btnCheckClick(), TCommandResult::crFailed) << stamp;
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{"The backup date in file T:\\Pelmark\\Backup\\$Details.txt "
+                                                           "is not a valid date (the second line must begin with "
+                                                           "yyyymmdd)."})
+            << stamp;
+        EXPECT_EQ(view().Beeps, 1);
+        ExpectNothingChecked();
+        EXPECT_EQ(form().Text(TControl::edtData), "T:\\Pelmark") << "the field stays for a corrected backup";
+        ExpectCursorAndStatusRestored();
+        installation_.Write();
     }
 }
 
