@@ -227,6 +227,58 @@ TEST_F(MailCommandTest, APortOutsideTheRangeInTheSettingsIsAnError) {
               std::vector<std::string>{"Unable to send email. ERROR: Invalid port 65561: a port is a number from 1 to 65535."});
 }
 
+// Settings that cannot give a proper transaction are refused by name
+// before the login is asked for and before any connection: nothing listens
+// on the port, so a connection would be reported as refused instead.
+TEST_F(MailCommandTest, ASenderOrPortThatCannotBeUsedIsRefusedBeforeConnecting) {
+    const std::string badSender =
+        "Unable to send email. ERROR: The sender address (From in section MailSender of PELEDIT.INI) is not a plain "
+        "e-mail address such as library@school.example.";
+    const uint16_t closed = testing::ClosedLoopbackPort();
+    const struct {
+        std::string Port;
+        std::string From;
+        std::string Expected;
+    } cases[] = {
+        {std::to_string(closed), "lib@school.example> SIZE=1 XYZ=<other@evil.example", badSender},
+        {std::to_string(closed), "Library <lib@school.example>", badSender},
+        {std::to_string(closed), "lib@school.example\x1b", badSender},
+        {std::to_string(closed), "l\xE9b@school.example", badSender},
+        {std::to_string(closed) + " # mail port", "lib@school.example",
+         "Unable to send email. ERROR: Invalid port " + std::to_string(closed) +
+             " # mail port: a port is a number from 1 to 65535."},
+    };
+    for (const auto& c : cases) {
+        installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=127.0.0.1\r\nPort=" + c.Port +
+                                                                 "\r\nFrom=" + c.From + "\r\nAuthenticate=1\r\n");
+        window_ = std::make_unique<TWindowHarness>(installation_, now_);
+        form().FormCreate();
+        ASSERT_TRUE(form().Enabled(TControl::btnSend)) << c.From;
+        view().Forget();
+        EXPECT_EQ(form().btnSendClick(), TCommandResult::crFailed);
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{c.Expected});
+        EXPECT_EQ(view().Beeps, 1);
+        EXPECT_EQ(window_->Credentials.Opened, 0) << "no login asked for";
+        ExpectRestored();
+    }
+}
+
+// A comment after the port number in the settings ("2541 ; mail port") is
+// no part of it: the mail goes to that port, not to 25.
+TEST_F(MailCommandTest, APortWithATrailingCommentIsUsed) {
+    TSmtpRecord record;
+    TScriptServer server([&](TScriptPeer& peer) { testing::PlaySmtp(peer, TSmtpPlay{}, record); });
+    installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=127.0.0.1\r\nPort=" +
+                                                             std::to_string(server.Port()) +
+                                                             " ; mail port\r\nFrom=library@school.example\r\n");
+    window_ = std::make_unique<TWindowHarness>(installation_, now_);
+    form().FormCreate();
+    EXPECT_EQ(form().btnSendClick(), TCommandResult::crSucceeded);
+    server.Finish();
+    EXPECT_EQ(view().Texts().back(), "Email has been sent!");
+    EXPECT_TRUE(Contains(record.Commands, "MAIL FROM:<library@school.example>"));
+}
+
 TEST_F(MailCommandTest, ControlCharactersOfTheTitleReachNoHeaderAndNoBody) {
     installation_.Drive.WriteFile("Pelmark/Backup/$Details.txt",
                                   std::string("Hill\rBcc: v@x.example\rX-Injected: 1\x1b[2J\t\x7fside") + "\r\n" +

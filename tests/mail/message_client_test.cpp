@@ -132,6 +132,53 @@ TEST_F(MessageClientFixture, MailCommandMessageLineByLineWithItsWorkEvents) {
     EXPECT_EQ(part.ContentDisposition(), "attachment");
 }
 
+// The text part: ASCII in lines a server takes keeps its bytes under 7bit;
+// bytes outside ASCII (a title in the system's code page) get the charset
+// the Subject names and quoted-printable; a line too long for a message is
+// carried in soft-broken quoted-printable lines a reader joins again.
+TEST_F(MessageClientFixture, TheTextPartNamesItsCharsetAndFitsItsLines) {
+    const std::string latin = "Attached is TAV archive file from \xC9" "cole Sainte-Th\xE9r\xE8se.";
+    const std::string longAscii = "Attached is TAV archive file from " + std::string(970, 'H') + ".";
+    const struct {
+        std::string Line;
+        std::vector<std::string> Part;  // the text part's lines after the boundary line
+    } cases[] = {
+        {"a=b " + std::string(994, 'x'),
+         {"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "a=b " + std::string(994, 'x')}},
+        {latin,
+         {"Content-Type: text/plain; charset=\"ISO-8859-1\"", "Content-Transfer-Encoding: quoted-printable", "",
+          "Attached is TAV archive file from =C9cole Sainte-Th=E9r=E8se."}},
+        {".\xA0 trailing ",
+         {"Content-Type: text/plain; charset=\"ISO-8859-1\"", "Content-Transfer-Encoding: quoted-printable", "",
+          "..=A0 trailing=20"}},
+        {longAscii, {}},  // checked below
+    };
+    for (const auto& c : cases) {
+        message_.Body = {c.Line};
+        Attach("TAV42-2612151030.ZIP", "zip");
+        const std::vector<std::string> body = BodySection(Write());
+        message_.MessageParts.Clear();
+        ASSERT_GT(body.size(), 4u);
+        const auto end = std::find(body.begin() + 3, body.end(), kBoundaryLine) - 1;  // the blank before it
+        const std::vector<std::string> part(body.begin() + 3, end);
+        if (!c.Part.empty()) {
+            EXPECT_EQ(part, c.Part);
+            continue;
+        }
+        ASSERT_GE(part.size(), 4u);
+        EXPECT_EQ(part[0], "Content-Type: text/plain");
+        EXPECT_EQ(part[1], "Content-Transfer-Encoding: quoted-printable");
+        std::string joined;
+        for (size_t i = 3; i < part.size(); ++i) {
+            EXPECT_LE(part[i].size(), 76u);
+            const bool soft = i + 1 < part.size();
+            if (soft) EXPECT_EQ(part[i].back(), '=');
+            joined += soft ? part[i].substr(0, part[i].size() - 1) : part[i];
+        }
+        EXPECT_EQ(joined, longAscii);
+    }
+}
+
 TEST_F(MessageClientFixture, LeadingDotsOfBodyLinesAreDoubled) {
     message_.Body = {".hidden", ".", "plain", ""};
     Attach("a.zip", "x");

@@ -141,6 +141,42 @@ TEST(MessageDateTest, FormatAndZones) {
     EXPECT_EQ(FormatZone(LocalZoneOffset()), FormatZone(LocalUtcOffsetMinutes()));
 }
 
+// Folding breaks a header only at blanks, so a word too long for one line
+// (a school title without blanks) is written as encoded words instead; a
+// subject whose lines fit keeps its bytes, up to the 998 characters a line
+// may hold. (The round trip through a mail reader is in the real-server
+// tests.)
+TEST(BuildHeaderListTest, ASubjectWordTooLongForALineBecomesEncodedWords) {
+    const struct {
+        std::string Subject;
+        std::vector<std::string> Kept;  // the Subject lines when it is kept; empty: encoded
+    } cases[] = {
+        {std::string(997, 'k'), {"Subject:", " " + std::string(997, 'k')}},
+        {"TAV Data from " + std::string(997, 'w'), {"Subject: TAV Data from", " " + std::string(997, 'w')}},
+        {std::string(998, 'k'), {}},
+        {"TAV Data from " + std::string(998, 'w'), {}},
+        {"TAV Data from Big " + std::string(3000, 'w') + " School \xC9" "cole", {}},
+    };
+    for (const auto& c : cases) {
+        TIdMessage message;
+        message.Subject = c.Subject;
+        const auto headers = BuildHeaderList(message);
+        const size_t at = static_cast<size_t>(headers->IndexOfName("Subject"));
+        std::vector<std::string> lines = {headers->Lines[at]};
+        for (size_t i = at + 1; i < headers->Lines.size() && (headers->Lines[i][0] == ' ' || headers->Lines[i][0] == '\t'); ++i)
+            lines.push_back(headers->Lines[i]);
+        if (!c.Kept.empty()) {
+            EXPECT_EQ(lines, c.Kept) << c.Subject.size();
+            continue;
+        }
+        EXPECT_GT(lines.size(), 10u);
+        for (const std::string& line : lines) EXPECT_LE(line.size(), 78u) << line;
+        if (c.Subject.rfind("TAV Data from ", 0) == 0)
+            EXPECT_EQ(GetHeaderValue(*headers, "Subject").rfind("TAV Data from ", 0), 0u) << "plain words stay";
+        EXPECT_NE(lines[1].find("=?ISO-8859-1?Q?"), std::string::npos);
+    }
+}
+
 TEST(MessageModelTest, PartsEncodersAndErrors) {
     TIdMessage message;
     EXPECT_THROW(TIdMessagePart part(message.MessageParts), EIdCanNotCreateMessagePart);

@@ -163,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(
                       {"EHLO client.test", "RSET", kFrom, kTo, "DATA", ".", "QUIT"}},
         TDialogueCase{"DataRefused", [](TSmtpPlay& p) { p.Data = "451 4.3.0 try later\r\n"; }, false,
                       "4.3.0 try later\r\n", {"EHLO client.test", "RSET", kFrom, kTo, "DATA", "QUIT"}},
+        // A 250 to DATA is no refusal and carries no text that would say
+        // what went wrong.
+        TDialogueCase{"DataAnswered250", [](TSmtpPlay& p) { p.Data = "250 ok\r\n"; }, false,
+                      "The server did not accept the message data (250 instead of 354)",
+                      {"EHLO client.test", "RSET", kFrom, kTo, "DATA", "QUIT"}},
+        // A refusal of 2000 lines shows its first ten and counts the rest,
+        // also those the reader did not keep; eleven lines leave one out.
+        TDialogueCase{"LongRefusalShowsTenLines",
+                      [](TSmtpPlay& p) {
+                          std::string reply;
+                          for (int i = 1; i < 2000; ++i) reply += "550-5.7.1 line " + std::to_string(i) + "\r\n";
+                          p.Rcpt = {reply + "550 5.7.1 line 2000\r\n"};
+                      },
+                      false,
+                      "5.7.1 line 1\r\n5.7.1 line 2\r\n5.7.1 line 3\r\n5.7.1 line 4\r\n5.7.1 line 5\r\n"
+                      "5.7.1 line 6\r\n5.7.1 line 7\r\n5.7.1 line 8\r\n5.7.1 line 9\r\n5.7.1 line 10\r\n"
+                      "(1990 more lines of the server's reply left out)\r\n",
+                      {"EHLO client.test", "RSET", kFrom, kTo, "QUIT"}},
+        TDialogueCase{"ElevenLineRefusalLeavesOneOut",
+                      [](TSmtpPlay& p) {
+                          std::string reply;
+                          for (int i = 1; i <= 10; ++i) reply += "554-" + std::to_string(i) + "\r\n";
+                          p.Data = reply + "554 11\r\n";
+                      },
+                      false, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n(1 more line of the server's reply left out)\r\n",
+                      {"EHLO client.test", "RSET", kFrom, kTo, "DATA", "QUIT"}},
         TDialogueCase{"MessageRefusedAtTheEnd", [](TSmtpPlay& p) { p.End = "552 5.3.4 too big\r\n"; }, false,
                       "5.3.4 too big\r\n", {"EHLO client.test", "RSET", kFrom, kTo, "DATA", ".", "QUIT"}},
         TDialogueCase{"ReplyLineOver16384Bytes",
@@ -193,6 +219,78 @@ TEST_F(SmtpFixture, ConnectionDroppedDuringDataGivesTheChannelError) {
     } catch (const EIdException&) {
     }
     EXPECT_FALSE(smtp_.IsConnected());
+    server_->Finish();
+}
+
+// A server that refuses the message while it comes in (too large) answers
+// and closes; the client, still writing, meets a reset connection. The
+// server's answer is what the user sees, not the reset.
+TEST_F(SmtpFixture, ARefusalDuringTheMessageIsShownInsteadOfTheReset) {
+    drive_.WriteFile("out/big.bin", std::string(8 << 20, 'B'));
+    TIdAttachment::Create(message_.MessageParts, drive_.Path("out\\big.bin"));
+    TSmtpPlay play;
+    play.DropAfterDataLines = 5;
+    play.ReplyBeforeDrop = "552 5.3.4 Message size exceeds fixed maximum message size\r\n";
+    Serve(play);
+    EXPECT_EQ(SendAsTheMailCommand(), "5.3.4 Message size exceeds fixed maximum message size\r\n");
+    EXPECT_FALSE(smtp_.IsConnected());
+}
+
+// An envelope address goes between angle brackets as it is: only a plain
+// mailbox may, or its text becomes parameters of the command (or bytes no
+// server should see). Nothing is sent for it.
+TEST_F(SmtpFixture, AnAddressThatIsNotAPlainMailboxIsRefusedNotSent) {
+    const std::string refused[] = {
+        "lib@school.example> SIZE=1 XYZ=<other@evil.example",
+        "<lib@school.example>",
+        "lib @school.example",
+        "lib@school.example\x1b[2J",
+        std::string("lib@school.ex\0ample", 20),
+        "l\xE9b@school.example",
+        "Library <lib@school.example>",
+        "lib",
+    };
+    for (const std::string& address : refused) {
+        record_ = {};
+        Serve(TSmtpPlay{});
+        message_.From.Address = address;
+        // (The message is a C string: it ends at a NUL.)
+        EXPECT_EQ(SendAsTheMailCommand(), "Not a plain mail address: " + std::string(address.c_str()));
+        EXPECT_EQ(record_.Commands, (std::vector<std::string>{"EHLO client.test", "RSET", "QUIT"}));
+    }
+    // A recipient likewise.
+    record_ = {};
+    Serve(TSmtpPlay{});
+    message_.From.Address = "library@school.example";
+    message_.Recipients.SetAddressText("a@b.example");
+    message_.Recipients.Items[0].Address = "a@b.example> NOTIFY=NEVER";
+    EXPECT_EQ(SendAsTheMailCommand(), "Not a plain mail address: a@b.example> NOTIFY=NEVER");
+    EXPECT_EQ(record_.Commands, (std::vector<std::string>{"EHLO client.test", "RSET", kFrom, "QUIT"}));
+}
+
+// Many AUTH names (a hostile or broken server) are each read once: the list
+// keeps the first of equal names in order and finds LOGIN at the end.
+TEST_F(SmtpFixture, ManyAuthNamesAreEachTakenOnce) {
+    std::string ehlo = "250-peer.test\r\n";
+    size_t names = 0;
+    for (int line = 0; line < 200; ++line) {
+        ehlo += "250-AUTH";
+        for (int i = 0; i < 500; ++i, ++names) ehlo += " M" + std::to_string(line * 500 + i);
+        ehlo += "\r\n250-auth=m" + std::to_string(line) + "\r\n";  // seen before
+    }
+    ehlo += "250 AUTH LOGIN\r\n";
+    TSmtpPlay play;
+    play.Ehlo = ehlo;
+    Serve(play);
+    smtp_.SetAuthenticationType(atLogin);
+    smtp_.Connect(1000);
+    const std::vector<std::string>& schemes = smtp_.SupportedAuthSchemes();
+    ASSERT_EQ(schemes.size(), names + 2);  // the empty first word and LOGIN
+    EXPECT_EQ(schemes[0], "");
+    EXPECT_EQ(schemes[1], "M0");
+    EXPECT_EQ(schemes[names], "M" + std::to_string(names - 1));
+    EXPECT_EQ(schemes.back(), "LOGIN");
+    smtp_.Disconnect();
     server_->Finish();
 }
 

@@ -84,6 +84,46 @@ TEST_F(RealServerFixture, WithLoginAndAFoldedEncodedSubject) {
     EXPECT_EQ(mail.Field("authenticated"), "yes");
 }
 
+// Titles of any length and in the system's code page reach the reader as
+// they were written: an overlong subject word is carried in encoded words,
+// a body line with bytes outside ASCII or longer than a message line in
+// quoted-printable naming the Subject's charset, and no line passes the 998
+// characters a server takes. An ASCII body in lines that fit stays 7bit.
+TEST_F(RealServerFixture, TitlesOfAnyLengthAndCharsetArriveAsWritten) {
+    std::string words;
+    while (words.size() < 970) words += "Harbour ";
+    words.resize(970);
+    const struct {
+        std::string Title;
+        const char* Charset;
+        const char* Transfer;
+    } cases[] = {
+        {"Hillside School", "", "7bit"},
+        {"\xC9" "cole Sainte-Th\xE9r\xE8se", "iso-8859-1", "quoted-printable"},
+        {words, "", "quoted-printable"},
+        {std::string(1100, 'S'), "", "quoted-printable"},
+    };
+    TAiosmtpdServer server;
+    int sent = 0;
+    for (const auto& c : cases) {
+        TIdMessage message;
+        testing::FillSurveyMessage(message, c.Title, drive_.Path("exe\\TAV12345-2612151030.ZIP"));
+        smtp_.Host = "127.0.0.1";
+        smtp_.Port = server.Port();
+        ASSERT_TRUE(server.Started());
+        EXPECT_EQ(testing::SendAsTheMailCommand(smtp_, message), "") << c.Title.size();
+        ASSERT_EQ(server.ReceivedCount(), ++sent);
+        const TReceivedMail mail = server.Received(sent);
+        EXPECT_EQ(mail.Field("defects"), "0");
+        EXPECT_LE(std::stoi(mail.Field("longest_line")), 998);
+        EXPECT_EQ(mail.Field("header Subject"), "TAV Data from " + c.Title);
+        EXPECT_EQ(mail.Field("text"), "Attached is TAV archive file from " + c.Title + ".");
+        EXPECT_EQ(mail.Field("text_charset"), c.Charset);
+        EXPECT_EQ(mail.Field("text_transfer"), c.Transfer);
+        EXPECT_TRUE(mail.Attachment == archive_);
+    }
+}
+
 TEST_F(RealServerFixture, RefusedPasswordAndRefusedSenderWithoutLogin) {
     TAiosmtpdServer server("librarian", "right", /*requireAuth=*/true);
     smtp_.SetAuthenticationType(atLogin);

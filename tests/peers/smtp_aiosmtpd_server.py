@@ -14,8 +14,8 @@ Every command the server takes is logged to --out/commands.log as
 
 Every message received is checked with Python's email package and written to
 --out as N.eml (the raw data), N.summary ("key: value" lines: envelope,
-authenticated flag, decoded headers in order, text part, attachment name and
-type) and N.attachment (the decoded attachment bytes). Stops on SIGTERM.
+authenticated flag, the longest line, decoded headers in order, text part
+with its charset and transfer encoding, attachment name and type) and N.attachment (the decoded attachment bytes). Stops on SIGTERM.
 """
 import argparse
 import asyncio
@@ -41,7 +41,10 @@ def summarise(index, out, envelope, session):
     lines.append(f"authenticated: {'yes' if session.authenticated else 'no'}")
     lines.append(f"multipart: {'yes' if message.is_multipart() else 'no'}")
     lines.append(f"defects: {len(message.defects)}")
+    longest = max(len(line) for line in raw.split(b"\r\n"))
+    lines.append(f"longest_line: {longest}")
     for name, value in message.items():
+        value = value.replace("\r\n", "").replace("\n", "")  # unfolded
         decoded = str(email.header.make_header(email.header.decode_header(value)))
         lines.append(f"header {name}: {decoded}")
     parts = message.get_payload() if message.is_multipart() else []
@@ -56,6 +59,8 @@ def summarise(index, out, envelope, session):
         elif part.get_content_type() == "text/plain":
             text = part.get_payload(decode=True).decode("latin-1")
             lines.append(f"text: {text.rstrip(chr(13) + chr(10))}")
+            lines.append(f"text_charset: {part.get_content_charset() or ''}")
+            lines.append(f"text_transfer: {part.get('Content-Transfer-Encoding', '')}")
     with open(os.path.join(out, f"{index}.summary.tmp"), "w", encoding="latin-1", errors="backslashreplace") as f:
         f.write("\n".join(lines) + "\n")
     os.rename(os.path.join(out, f"{index}.summary.tmp"), os.path.join(out, f"{index}.summary"))

@@ -178,6 +178,7 @@ void PlaySmtp(TScriptPeer& peer, const TSmtpPlay& play, TSmtpRecord& record) {
             int count = 0;
             for (;;) {
                 if (play.DropAfterDataLines >= 0 && count == play.DropAfterDataLines) {
+                    if (!play.ReplyBeforeDrop.empty()) peer.Send(play.ReplyBeforeDrop);
                     peer.Close();
                     return;
                 }

@@ -89,6 +89,7 @@ struct TSmtpPlay {
     std::string Data = "354 End data with <CR><LF>.<CR><LF>\r\n";
     std::string End = "250 2.0.0 OK queued\r\n";
     int DropAfterDataLines = -1;  // >= 0: close after reading that many DATA lines
+    std::string ReplyBeforeDrop;  // sent just before that close (a refusal of the message)
     bool DropAfterEhlo = false;   // close right after answering EHLO
 };
 
