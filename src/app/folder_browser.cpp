@@ -16,6 +16,9 @@ std::string WithoutTrailingBackslash(std::string path) {
 }  // namespace
 
 void TStBrowser::SelectionChanged(const std::string& itemPath) {
+    // An item without a path in the file system (a shell folder such as the
+    // computer or the network) is no folder to pick: the last one stays.
+    if (itemPath.empty()) return;
     SelectedFolder = WithoutTrailingBackslash(itemPath);
     if (OnSelChanged) OnSelChanged(*this);
 }

@@ -32,7 +32,8 @@ public:
 protected:
     // For implementations: the tree's selection moved to itemPath.
     // SelectedFolder becomes the path without a trailing backslash (a bare
-    // drive gets its backslash back); then OnSelChanged runs.
+    // drive gets its backslash back); then OnSelChanged runs. An empty path
+    // (an item that is no file-system folder) changes nothing.
     void SelectionChanged(const std::string& itemPath);
     // For implementations: the user confirmed path.
     void SetChosenFolder(const std::string& path);

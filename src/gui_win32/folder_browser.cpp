@@ -3,7 +3,7 @@
 // The new-style browser needs COM on the calling thread; Execute starts it
 // for its own run when the thread has not. Paths come back from the shell
 // as item lists and are read with SHGetPathFromIDListW; an item that is no
-// file-system folder has no path and is reported as an empty one.
+// file-system folder has no path, and its empty one changes no selection.
 
 #include "gui_win32/folder_browser.h"
 

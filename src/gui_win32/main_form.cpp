@@ -336,6 +336,18 @@ LRESULT TMainForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             Layout(HIWORD(wParam));
             return 0;
         }
+        // Keyboard focus as a dialog keeps it: the SCIS ID field (first in
+        // the tab order) at first, and after a message box or dialog the
+        // control that had it before.
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus && IsChild(window_, focus)) focus_ = focus;
+            } else if (!HIWORD(wParam)) {
+                RestoreFocus();
+            }
+            return 0;
+        case WM_SETFOCUS: RestoreFocus(); return 0;
         case WM_CLOSE: Close(); return 0;
         case WM_DESTROY:
             if (settings_.QuitOnClose) PostQuitMessage(0);
@@ -347,6 +359,13 @@ LRESULT TMainForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         default: break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TMainForm::RestoreFocus() {
+    HWND target = focus_;
+    if (!target || !IsWindow(target) || !IsWindowEnabled(target) || !IsWindowVisible(target))
+        target = Control(TControl::edtID);
+    if (target) SetFocus(target);
 }
 
 void TMainForm::Command(int id, int code, HWND control) {
@@ -414,8 +433,14 @@ void TMainForm::ControlChanged(TControl control, const std::string& text, bool e
         SetWindowTextW(window, WideOf(text).c_str());
         if (const TChild* child = Child(window)) SizeToText(*child);
     }
-    // Buttons keep their designed captions.
-    if ((IsWindowEnabled(window) != FALSE) != enabled) EnableWindow(window, enabled);
+    // Buttons keep their designed captions. A control that loses its
+    // enabled state with the focus hands the focus to the SCIS ID field, so
+    // the keyboard is never left on a dead control.
+    if ((IsWindowEnabled(window) != FALSE) != enabled) {
+        const bool hadFocus = !enabled && GetFocus() == window;
+        EnableWindow(window, enabled);
+        if (hadFocus) SetFocus(Control(TControl::edtID));
+    }
 }
 
 void TMainForm::CaptionChanged(const std::string& caption) { SetWindowTextW(window_, WideOf(caption).c_str()); }

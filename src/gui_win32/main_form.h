@@ -121,6 +121,9 @@ private:
     void Click(TCommandResult (TfrmMain::*handler)());
     void Close();
     void ShowAllControls();
+    // Gives the keyboard focus back to the control that had it when the
+    // window was last deactivated, or to the SCIS ID field.
+    void RestoreFocus();
     int Box(const std::string& caption, const std::string& text, UINT flags);
 
     TMainFormSettings settings_;
@@ -143,6 +146,7 @@ private:
     int showingText_ = 0;  // > 0 while the logic's text is put into an edit
     bool hourglass_ = false;
     bool closeHeldBack_ = false;
+    HWND focus_ = nullptr;  // the control to give the focus back to
     std::unique_ptr<TfrmMain> logic_;
 };
 

@@ -157,6 +157,19 @@ TEST(FolderBrowserRulesTest, SelectedFolderDropsTheTrailingBackslashExceptForADr
     EXPECT_EQ(browser.Folder(), "\\\\server\\share");
 }
 
+// Items of the tree without a file-system path (the computer, the network)
+// come as empty paths: no folder is selected by them, and the status bar
+// keeps showing the last folder.
+TEST(FolderBrowserRulesTest, SelectionsWithoutAFileSystemPathAreIgnored) {
+    testing::TScriptedBrowser browser;
+    std::vector<std::string> seen;
+    browser.OnSelChanged = [&](TStBrowser& sender) { seen.push_back(sender.SelectedFolder); };
+    browser.Answers.push_back({{"T:\\Stick", "", "E:\\", ""}, false});
+    EXPECT_FALSE(browser.Execute());
+    EXPECT_EQ(seen, (std::vector<std::string>{"T:\\Stick", "E:\\"}));
+    EXPECT_EQ(browser.SelectedFolder, "E:\\");
+}
+
 TEST(AuthenticateRulesTest, OkNeedsBothFieldsAndBlanksCount) {
     EXPECT_FALSE(TAuthenticateRules::OkEnabled("", ""));
     EXPECT_FALSE(TAuthenticateRules::OkEnabled("user", ""));

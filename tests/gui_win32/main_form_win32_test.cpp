@@ -348,6 +348,46 @@ TEST_F(MainFormWin32Test, UnconfiguredMailIsReportedWithAnEmptyLineBetweenTheSen
               "Setup/Send Mail Setup.");
 }
 
+// The keyboard focus starts in the SCIS ID field, as the program starts the
+// window (created and checked, then shown), and comes back after a message
+// box to the control that had it, the SCIS ID field at first.
+TEST_F(MainFormWin32Test, TheSciSIdFieldHasTheFocusAtStartAndAfterAMessageBox) {
+    TSampleInstallation installation;
+    DeleteFileW(WideOf(installation.Drive.HostPath("Pelmark/CAT.DBF")).c_str());
+    TMainFormSettings settings;
+    settings.ExecutablePath = installation.ProgramPath;
+    settings.Clock = [] { return testing::LocalDateTime(2026, 12, 15, 10, 30); };
+    TMainForm form(std::move(settings));
+    TModalResponder responder;
+    form.FormCreate();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    form.Show(SW_SHOWNORMAL);
+    SetForegroundWindow(form.Handle());
+    testing::PumpMessages();
+    EXPECT_EQ(GetFocus(), form.Control("edtID")) << "at start";
+
+    // A check that fails shows a box; the focus comes back to the field.
+    installation.Write();
+    testing::TypeText(form.Control("edtData"), "T:\\Pelmark");
+    DeleteFileW(WideOf(installation.Drive.HostPath("Pelmark/CAT.DBF")).c_str());
+    testing::Click(form.Control("btnCheck"));
+    ASSERT_EQ(responder.Boxes.size(), 2u);
+    testing::PumpMessages();
+    EXPECT_EQ(GetFocus(), form.Control("edtID")) << "after a message box";
+
+    // The focus the user moved elsewhere is kept across a box the same way.
+    installation.Write();
+    SetFocus(form.Control("edtWeb"));
+    testing::TypeText(form.Control("edtData"), "T:\\Pelmark");
+    installation.Drive.WriteFile("Pelmark/Backup/$Details.txt", "School\r\n2026\r\n");
+    testing::Click(form.Control("btnCheck"));
+    ASSERT_EQ(responder.Boxes.size(), 3u);
+    EXPECT_EQ(responder.Boxes[2].Text, "The backup date in file T:\\Pelmark\\Backup\\$Details.txt is not a valid date "
+                                       "(the second line must begin with yyyymmdd).");
+    testing::PumpMessages();
+    EXPECT_EQ(GetFocus(), form.Control("edtWeb"));
+}
+
 TEST_F(MainFormWin32Test, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
     TSampleInstallation installation;
     auto form = MakeForm(installation);
@@ -479,6 +519,52 @@ TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStarts
     EXPECT_EQ(form->StatusBarText(), "");
     EXPECT_EQ(Text(*form, "edtData"), "T:\\Schools\\Library");
     EXPECT_TRUE(responder.Boxes.empty());
+}
+
+std::wstring TreeItemText(HWND tree, HTREEITEM item) {
+    wchar_t label[MAX_PATH] = L"";
+    TVITEMW data{};
+    data.mask = TVIF_TEXT | TVIF_HANDLE;
+    data.hItem = item;
+    data.pszText = label;
+    data.cchTextMax = MAX_PATH;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    return label;
+}
+
+// An item of the tree that is no file-system folder (the computer that
+// holds the drives) has no path: the browser ignores it, so the status bar
+// and the selected folder keep the last folder, as in the Qt browser.
+TEST_F(MainFormWin32Test, TheFolderBrowserIgnoresItemsWithoutAFileSystemPath) {
+    TSampleInstallation installation;
+    installation.Drive.MakeFolder("Copies");
+    auto form = MakeForm(installation);
+    std::wstring computer, selected;
+    std::string statusAfter, folderAfter;
+    TModalResponder responder([&](HWND modal) {
+        SelectInBrowser(modal, form->Browser(), "T:\\Copies");
+        const HWND tree = FindWindowExW(modal, nullptr, WC_TREEVIEWW, nullptr);
+        const HTREEITEM drive = tree ? FindTreeItem(tree, nullptr, L"(T:)", true) : nullptr;
+        const auto parent = drive ? reinterpret_cast<HTREEITEM>(SendMessageW(
+                                        tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(drive)))
+                                  : nullptr;
+        if (parent) {
+            computer = TreeItemText(tree, parent);
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(parent));
+            testing::PumpMessages();
+            selected = TreeItemText(
+                tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+        }
+        statusAfter = form->StatusBarText();
+        folderAfter = form->Browser().SelectedFolder;
+        testing::Click(ButtonOf(modal, IDCANCEL));
+    });
+    form->FormCreate();
+    testing::Click(form->Control("btnSFolder"));
+    ASSERT_FALSE(computer.empty()) << "the drive's item has a parent in the tree";
+    EXPECT_EQ(selected, computer) << "the tree moved to the item without a path";
+    EXPECT_EQ(statusAfter, "T:\\Copies");
+    EXPECT_EQ(folderAfter, "T:\\Copies");
 }
 
 TEST_F(MainFormWin32Test, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatusBar) {
