@@ -366,7 +366,8 @@ TEST_F(MainFormWin32Test, TheSciSIdFieldHasTheFocusAtStartAndAfterAMessageBox) {
     testing::PumpMessages();
     EXPECT_EQ(GetFocus(), form.Control("edtID")) << "at start";
 
-    // A check that fails shows a box; the focus comes back to the field.
+    // A check that fails shows a box and disables the Check button the click
+    // gave the focus to: the focus comes back to the field.
     installation.Write();
     testing::TypeText(form.Control("edtData"), "T:\\Pelmark");
     DeleteFileW(WideOf(installation.Drive.HostPath("Pelmark/CAT.DBF")).c_str());
@@ -375,17 +376,24 @@ TEST_F(MainFormWin32Test, TheSciSIdFieldHasTheFocusAtStartAndAfterAMessageBox) {
     testing::PumpMessages();
     EXPECT_EQ(GetFocus(), form.Control("edtID")) << "after a message box";
 
-    // The focus the user moved elsewhere is kept across a box the same way.
+    // The focus the user moved elsewhere is kept across a box the same way
+    // (a check run from the keyboard, say)...
     installation.Write();
     SetFocus(form.Control("edtWeb"));
     testing::TypeText(form.Control("edtData"), "T:\\Pelmark");
     installation.Drive.WriteFile("Pelmark/Backup/$Details.txt", "School\r\n2026\r\n");
-    testing::Click(form.Control("btnCheck"));
+    form.Logic().btnCheckClick();
     ASSERT_EQ(responder.Boxes.size(), 3u);
     EXPECT_EQ(responder.Boxes[2].Text, "The backup date in file T:\\Pelmark\\Backup\\$Details.txt is not a valid date "
                                        "(the second line must begin with yyyymmdd).");
     testing::PumpMessages();
     EXPECT_EQ(GetFocus(), form.Control("edtWeb"));
+    // ...and a button clicked with the mouse, which takes the focus, has it
+    // again after its box.
+    testing::Click(form.Control("btnCheck"));
+    ASSERT_EQ(responder.Boxes.size(), 4u);
+    testing::PumpMessages();
+    EXPECT_EQ(GetFocus(), form.Control("btnCheck"));
 }
 
 TEST_F(MainFormWin32Test, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
