@@ -39,6 +39,7 @@
 #include "mail/smtp_client.h"
 #include "platform/clock.h"
 #include "platform/date_picture.h"
+#include "platform/ini_file.h"
 #include "platform/version_info.h"
 
 namespace tavzip {
@@ -71,6 +72,11 @@ inline const std::array<std::string, 5> DataFileNames = {"$Details.txt", "CAT.DB
 // a minute). The TLS handshake has the same limit.
 constexpr int32_t kMailInactivityLimitMs = 60000;
 
+// The title and the stamp of $Details.txt are lines of a few dozen
+// characters; a longer line is cut to this many (the rest is not read into
+// memory).
+constexpr size_t kDetailsLineMaxLength = 2047;
+
 // Message texts the commands show.
 namespace texts {
 inline const std::string Checking = "Checking data folder";
@@ -94,6 +100,19 @@ inline const std::string CopyPrompt = "Select folder to copy zip file to";
 inline const std::string DataFolderPrompt = "Select folder containing Korvane data";
 inline const std::string NoArchiveToCopy = "There is no archive to copy. Create an archive with Zip files first.";
 inline const std::string NoArchiveToSend = "There is no archive to send. Create an archive with Zip files first.";
+// A zip or copy started while another one runs in the program's folder.
+inline const std::string AnotherRun = "Another Zip files or Copy is running in this folder.";
+// Below "Unable to create archive " and the cause, when the program's folder
+// may not be written.
+inline std::string ProgramFolderNotWritable(const std::string& exeFolder) {
+    return "The archive is written next to the program, in " + exeFolder +
+           ". Put the program in a folder you may write to.";
+}
+// A settings file read only in part (it is larger than kIniFileMaxSize).
+inline std::string SettingsCut(const std::string& path) {
+    return "The settings file " + path + " is larger than " + std::to_string(kIniFileMaxSize >> 20) +
+           " MB; only its first " + std::to_string(kIniFileMaxSize >> 20) + " MB were read.";
+}
 inline const std::string NoProgramFolder =
     "The program's own folder lies on no drive, so there is no folder to write the archive to.\r\r"
     "Start the program from a folder on one of the drives.";
@@ -118,7 +137,7 @@ public:
     bool MailAuthenticate = false;
     std::string DetailsTitle;  // first line of $Details.txt
     std::string ScisId;        // as typed in edtID (upper case)
-    TArchiveList ArchiveList;  // archives next to the program; last = newest
+    TArchiveList ArchiveList;  // archives next to the program; Newest() is sent and copied
 
     // ---- controls --------------------------------------------------------
     const std::string& Text(TControl control) const;

@@ -229,7 +229,7 @@ TEST_F(MailCommandTest, APortOutsideTheRangeInTheSettingsIsAnError) {
 
 TEST_F(MailCommandTest, ControlCharactersOfTheTitleReachNoHeaderAndNoBody) {
     installation_.Drive.WriteFile("Pelmark/Backup/$Details.txt",
-                                  std::string("Hill\rBcc: v@x.example\rX-Injected: 1\x1b[2J\t\x7fside") + "\r\n" +
+                                  std::string("Hill\vBcc: v@x.example\fX-Injected: 1\x1b[2J\t\x7fside") + "\r\n" +
                                       TSampleInstallation::kStamp + "\r\n");
     const TSmtpRecord record = SendThrough(TSmtpPlay{}, 0, TCommandResult::crSucceeded);
     EXPECT_TRUE(Contains(record.Data, "Subject: TAV Data from Hill Bcc: v@x.example X-Injected: 1 [2J  side"));
