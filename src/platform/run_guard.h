@@ -18,9 +18,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tavzip {
+
+constexpr int kMaxUnfinishedFiles = 4;
+
+class TRemoveOnInterrupt {
+public:
+    // Watches the file at a drive path (which need not exist yet).
+    explicit TRemoveOnInterrupt(const std::string& path);
+    ~TRemoveOnInterrupt();
+    TRemoveOnInterrupt(const TRemoveOnInterrupt&) = delete;
+    TRemoveOnInterrupt& operator=(const TRemoveOnInterrupt&) = delete;
+
+    // Whether the file is watched (false when every slot is taken or the
+    // path lies on no drive).
+    bool Watching() const { return slot_ >= 0; }
+
+private:
+    int slot_ = -1;
+};
 
 class TFolderLock {
 public:
@@ -44,24 +63,9 @@ private:
     std::string reason_;
     std::string hostPath_;
     intptr_t handle_ = -1;  // descriptor or HANDLE
-};
-
-constexpr int kMaxUnfinishedFiles = 4;
-
-class TRemoveOnInterrupt {
-public:
-    // Watches the file at a drive path (which need not exist yet).
-    explicit TRemoveOnInterrupt(const std::string& path);
-    ~TRemoveOnInterrupt();
-    TRemoveOnInterrupt(const TRemoveOnInterrupt&) = delete;
-    TRemoveOnInterrupt& operator=(const TRemoveOnInterrupt&) = delete;
-
-    // Whether the file is watched (false when every slot is taken or the
-    // path lies on no drive).
-    bool Watching() const { return slot_ >= 0; }
-
-private:
-    int slot_ = -1;
+    // Where the lock file keeps its name after its holder ends (Linux), an
+    // interrupt removes it with the other unfinished files.
+    std::unique_ptr<TRemoveOnInterrupt> removeOnInterrupt_;
 };
 
 }  // namespace tavzip

@@ -1,7 +1,8 @@
 // Run guards on POSIX: flock on a lock file, and signal handlers that unlink
 // the watched names.
 //
-// The lock file is removed by its holder when it lets go. A run that opened
+// The lock file is removed by its holder when it lets go, or interrupted
+// by a signal (a run killed outright leaves it, unlocked). A run that opened
 // the file just before that removal would lock a file without a name, so
 // each run checks after locking that the name still leads to the file it
 // holds, and starts again when it does not.
@@ -106,6 +107,7 @@ TFolderLock::TFolderLock(const std::string& folder, const std::string& fileName)
             hostPath_ = host;
             handle_ = fd;
             state_ = TState::lsHeld;
+            removeOnInterrupt_ = std::make_unique<TRemoveOnInterrupt>(folder + fileName);
             return;
         }
         close(fd);  // the holder before removed this one: take the new name
@@ -115,6 +117,7 @@ TFolderLock::TFolderLock(const std::string& folder, const std::string& fileName)
 
 TFolderLock::~TFolderLock() {
     if (state_ != TState::lsHeld) return;
+    removeOnInterrupt_.reset();
     unlink(hostPath_.c_str());  // still locked: no other run holds this file
     close(static_cast<int>(handle_));
 }
