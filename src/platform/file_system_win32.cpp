@@ -134,6 +134,7 @@ bool CopyFile(const std::string& source, const std::string& dest, bool failIfExi
     }
     // The temporary file: a new name in dest's folder, made by the system.
     const std::wstring folder = to.substr(0, to.find_last_of(L'\\') + 1);
+    if (!DirectoryExists(Utf8Of(folder))) return fail(ERROR_PATH_NOT_FOUND);
     wchar_t temp[MAX_PATH + 1] = {};
     if (GetTempFileNameW(folder.c_str(), L"~CP", 0, temp) == 0) return fail(GetLastError());
     const std::string tempName = Utf8Of(temp, wcslen(temp));
