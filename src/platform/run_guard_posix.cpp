@@ -75,7 +75,7 @@ extern "C" void RemoveUnfinishedFiles(int signalNumber) {
 }  // namespace
 
 TFolderLock::TFolderLock(const std::string& folder, const std::string& fileName) {
-    const std::string host = HostPathOf(folder + fileName);
+    const std::string host = folder.empty() ? std::string() : HostPathOf(folder + fileName);
     if (host.empty()) {
         reason_ = "The system cannot find the path specified.";
         return;
