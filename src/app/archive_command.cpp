@@ -26,6 +26,7 @@
 #include "app/main_window.h"
 #include "app/path_rules.h"
 #include "platform/file_system.h"
+#include "platform/run_guard.h"
 #include "platform/scope_guard.h"
 
 namespace tavzip {
@@ -70,17 +71,42 @@ TCommandResult TfrmMain::ZipFiles() {
         }
     }
 
+    // One zip or copy at a time in the program's folder: another run's
+    // unfinished archive is never taken for a killed run's leftover, and two
+    // runs never write one name. A folder where no lock file can be made is
+    // one the archive cannot be written to either.
+    const TFolderLock lock(ExeFolder, kRunLockFileName);
+    if (lock.State() == TFolderLock::TState::lsBusy) {
+        View().Beep();
+        View().ShowErrorMessage(texts::AnotherRun);
+        return TCommandResult::crFailed;
+    }
+    if (!lock.Held()) {
+        View().Beep();
+        View().ShowErrorMessage(texts::UnableToCreate + fileName + "\r\n" + lock.Reason() + "\r\n" +
+                                texts::ProgramFolderNotWritable(ExeFolder));
+        return TCommandResult::crFailed;
+    }
+
     ReleaseArchive();
     // A run that fails removes its own unfinished archive; one that was
-    // killed cannot, and the next run removes what it left.
-    for (const TSearchRec& left : FindFiles(TemporaryArchiveName(ExeFolder + "TAV*.ZIP"), 0))
-        DeleteFile(ExeFolder + left.Name);
+    // killed cannot, and the next run removes what it left. With the lock
+    // held no other run is building one here, so every unfinished archive
+    // of this program in the folder is a leftover.
+    for (const TSearchRec& left : FindFiles(ExeFolder + "~TAV*.ZIP", 0))
+        if (IsTemporaryArchiveName(left)) DeleteFile(ExeFolder + left.Name);
     const std::string building = TemporaryArchiveName(fileName);
+    // A link at the temporary name (one leading nowhere is not listed above)
+    // goes; the zipper then makes the file new, following nothing.
+    DeleteFile(building);
+    // Interrupted from here on, the program removes the unfinished archive.
+    const TRemoveOnInterrupt unfinished(building);
     try {
         AbZipper1_.SetFileName(building);
     } catch (const std::exception& e) {
         DeleteFile(building);
-        View().ShowException(e.what());
+        View().Beep();
+        View().ShowErrorMessage(texts::UnableToCreate + fileName + "\r\n" + e.what());
         return TCommandResult::crFailed;
     }
 

@@ -28,4 +28,22 @@ bool TArchiveList::Add(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// The ten characters before a name's four-character extension: the date and
+// time an archive's name carries. Names that are too short give "".
+std::string StampOf(const std::string& path) {
+    return path.size() >= 14 ? path.substr(path.size() - 14, 10) : std::string();
+}
+
+}  // namespace
+
+const std::string& TArchiveList::Newest() const {
+    if (items_.empty()) return items_.at(0);  // raises: an empty list has no newest
+    size_t newest = items_.size() - 1;
+    for (size_t i = items_.size() - 1; i-- > 0;)
+        if (StampOf(items_[i]) > StampOf(items_[newest])) newest = i;
+    return items_[newest];
+}
+
 }  // namespace tavzip

@@ -3,8 +3,13 @@
 // Entries are kept in ascending order under a case-insensitive comparison
 // of the whole string; adding a string already present (in any letter case)
 // does nothing. All entries share one folder, so the order is that of the
-// file names, and the last entry is the newest archive: the names end in
-// the creation date and time.
+// file names; that is the order the list is shown in.
+//
+// The newest archive is not the last entry: the SCIS ID stands before the
+// date in a name, so an archive of another ID (or one kept because it is
+// read-only) can sort after the one just made. Newest() picks the archive
+// whose name carries the latest date and time, and every command that
+// wants "the newest archive" asks it.
 #pragma once
 
 #include <string>
@@ -20,8 +25,12 @@ public:
     bool Empty() const { return items_.empty(); }
     size_t Count() const { return items_.size(); }
     const std::string& operator[](size_t index) const { return items_.at(index); }
-    // The newest archive; the list must not be empty.
+    // The last entry in list order; the list must not be empty.
     const std::string& Last() const { return items_.at(items_.size() - 1); }
+    // The newest archive: the entry whose ten digits before the extension
+    // (yymmddhhmm) are the latest, the last in list order among equals. The
+    // list must not be empty.
+    const std::string& Newest() const;
     const std::vector<std::string>& Items() const { return items_; }
 
     // The comparison the list sorts by: <0, 0, >0.

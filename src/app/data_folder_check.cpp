@@ -108,6 +108,7 @@ TCommandResult TfrmMain::CheckDataFolder() {
                 ReadMailPort(settings.ReadString("MailSender", "Port", ""), MailPort, MailPortProblem);
                 MailFrom = settings.ReadString("MailSender", "From", "");
                 MailAuthenticate = settings.ReadBool("MailSender", "Authenticate", false);
+                if (settings.Truncated()) View().ShowMessage(texts::SettingsCut(settings.FileName()));
             } catch (const std::exception&) {
                 MailHost.clear();
                 MailPort = 25;
@@ -127,8 +128,8 @@ TCommandResult TfrmMain::CheckDataFolder() {
                     TFileStream file(details, fmOpenRead | fmShareDenyWrite);
                     TStAnsiTextStream reader(file);
                     if (!reader.AtEndOfStream()) {
-                        DetailsTitle = reader.ReadLine();
-                        if (!reader.AtEndOfStream()) stamp = reader.ReadLine();
+                        DetailsTitle = reader.ReadLine(kDetailsLineMaxLength);
+                        if (!reader.AtEndOfStream()) stamp = reader.ReadLine(kDetailsLineMaxLength);
                     }
                 } catch (const std::exception&) {
                     ForgetCheck();

@@ -3,12 +3,16 @@
 //
 // Copy refuses an empty archive list with a message instead of reading
 // past its end; the list is empty after a failed archive command even when
-// the Copy button is still enabled.
+// the Copy button is still enabled. It copies the newest archive (by the
+// date and time in its name), under the program folder's lock, and a copy
+// that fails leaves the destination as it was (see CopyFile); the cause goes
+// to the view beside the usual message.
 
 #include "app/main_window.h"
 #include "app/path_rules.h"
 #include "platform/file_system.h"
 #include "platform/platform_error.h"
+#include "platform/run_guard.h"
 
 namespace tavzip {
 
@@ -18,7 +22,7 @@ TCommandResult TfrmMain::CopyFile() {
         View().ShowMessage(texts::NoArchiveToCopy);
         return TCommandResult::crFailed;
     }
-    const std::string source = ArchiveList.Last();
+    const std::string source = ArchiveList.Newest();
     const std::string name = ExtractFileName(source);
     TStBrowser& browser = *services_.Browser;
     browser.AdditionalText = texts::CopyPrompt;
@@ -27,12 +31,21 @@ TCommandResult TfrmMain::CopyFile() {
         return TCommandResult::crCancelled;
     }
     const std::string destination = EnsureBackslash(browser.Folder()) + name;
-    if (tavzip::CopyFile(source, destination, false)) {
+    // No zip may replace or delete the archive while it is copied. A program
+    // folder where no lock file can be made is one where no zip can run.
+    const TFolderLock lock(ExeFolder, kRunLockFileName);
+    if (lock.State() == TFolderLock::TState::lsBusy) {
+        View().Beep();
+        View().ShowErrorMessage(texts::AnotherRun);
+        return TCommandResult::crFailed;
+    }
+    std::string cause;
+    if (tavzip::CopyFile(source, destination, false, &cause)) {
         View().ShowMessage("File " + source + " copied successfully to " + destination);
         return TCommandResult::crSucceeded;
     }
     View().Beep();
-    View().ShowErrorMessage("Unable to copy file " + source + " to " + destination);
+    View().ShowFailure("Unable to copy file " + source + " to " + destination, cause);
     return TCommandResult::crFailed;
 }
 

@@ -75,7 +75,7 @@ TCommandResult TfrmMain::SendMail() {
     TIdMessageParts& parts = MailMessage_.MessageParts;
     for (size_t i = parts.Count(); i-- > 0;)
         if (dynamic_cast<TIdAttachment*>(&parts[i]) != nullptr) parts.Delete(i);
-    TIdAttachment::Create(parts, ArchiveList.Last());
+    TIdAttachment::Create(parts, ArchiveList.Newest());
 
     bool sent = false;
     std::string error;

@@ -184,7 +184,7 @@ void TfrmMain::UpdateButtons() {
     SetEnabled(TControl::btnZip, !ScisId.empty() && !Text(TControl::lblBU).empty());
     if (ArchiveList.Empty()) return;
 
-    const std::string name = ExtractFileName(ArchiveList.Last());
+    const std::string name = ExtractFileName(ArchiveList.Newest());
     const TLocalDateTime now = Now();
     const std::string year = FormatDatePicture("yy", TCalendarDate{now.year, now.month, now.day}, false);
     // Characters length-13 and length-12 (from 1): the year of the name's stamp.

@@ -39,6 +39,7 @@
 #include "mail/smtp_client.h"
 #include "platform/clock.h"
 #include "platform/date_picture.h"
+#include "platform/ini_file.h"
 #include "platform/version_info.h"
 
 namespace tavzip {
@@ -76,6 +77,11 @@ inline const std::array<std::string, 5> DataFileNames = {"$Details.txt", "CAT.DB
 // a minute). The TLS handshake has the same limit.
 constexpr int32_t kMailInactivityLimitMs = 60000;
 
+// The title and the stamp of $Details.txt are lines of a few dozen
+// characters; a longer line is cut to this many (the rest is not read into
+// memory).
+constexpr size_t kDetailsLineMaxLength = 2047;
+
 // Message texts the commands show.
 namespace texts {
 inline const std::string Checking = "Checking data folder";
@@ -107,6 +113,19 @@ inline const std::string NoBackupDate = " is not a valid date (the second line m
 inline const std::string BadSender =
     "The sender address (From in section MailSender of PELEDIT.INI) is not a plain e-mail address such as "
     "library@school.example.";
+// A zip or copy started while another one runs in the program's folder.
+inline const std::string AnotherRun = "Another Zip files or Copy is running in this folder.";
+// Below "Unable to create archive " and the cause, when the program's folder
+// may not be written.
+inline std::string ProgramFolderNotWritable(const std::string& exeFolder) {
+    return "The archive is written next to the program, in " + exeFolder +
+           ". Put the program in a folder you may write to.";
+}
+// A settings file read only in part (it is larger than kIniFileMaxSize).
+inline std::string SettingsCut(const std::string& path) {
+    return "The settings file " + path + " is larger than " + std::to_string(kIniFileMaxSize >> 20) +
+           " MB; only its first " + std::to_string(kIniFileMaxSize >> 20) + " MB were read.";
+}
 inline const std::string NoProgramFolder =
     "The program's own folder lies on no drive, so there is no folder to write the archive to.\r\r"
     "Start the program from a folder on one of the drives.";
@@ -134,7 +153,7 @@ public:
     // when it can. The mail command shows it instead of connecting.
     std::string MailPortProblem;
     std::string ScisId;        // as typed in edtID (upper case)
-    TArchiveList ArchiveList;  // archives next to the program; last = newest
+    TArchiveList ArchiveList;  // archives next to the program; Newest() is sent and copied
 
     // ---- controls --------------------------------------------------------
     const std::string& Text(TControl control) const;

@@ -20,6 +20,16 @@ bool IsArchiveName(const TSearchRec& entry) {
     return (entry.Attr & (faDirectory | faSymLink | faDevice)) == 0;
 }
 
+bool IsTemporaryArchiveName(const TSearchRec& entry) {
+    const std::string u = UpperCase(entry.Name);
+    // "~TAV" + at least one ID character + "-" + ten digits + ".ZIP".
+    if (u.size() < 20 || u.compare(0, 4, "~TAV") != 0 || u.compare(u.size() - 4, 4, ".ZIP") != 0) return false;
+    if (u[u.size() - 15] != '-') return false;
+    for (size_t i = u.size() - 14; i < u.size() - 4; ++i)
+        if (u[i] < '0' || u[i] > '9') return false;
+    return (entry.Attr & faDirectory) == 0;
+}
+
 std::string EnsureBackslash(const std::string& path) {
     if (path.empty()) return path;
     if (path.size() == 2 && path[1] == ':') return path + "\\";

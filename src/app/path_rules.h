@@ -35,6 +35,15 @@ std::string ScisIdProblem(const std::string& scisId);
 // zipper makes a zip of it), and not an archive for IsArchiveName.
 std::string TemporaryArchiveName(const std::string& archivePath);
 
+// Whether a directory entry is an unfinished archive of this program: "~",
+// "TAV", an SCIS ID, "-", ten digits and ".ZIP" (letter case aside), and not
+// a folder. Only these are removed as left over by an earlier run; another
+// name beginning with "~TAV" is none of the program's business.
+bool IsTemporaryArchiveName(const TSearchRec& entry);
+
+// The lock file a zip or copy holds in the program's folder while it runs.
+inline const std::string kRunLockFileName = "~TAVZIP.LCK";
+
 // Empty when an archive (and its temporary name) at archivePath can be made;
 // otherwise the message refusing the SCIS ID: a path may not pass 259
 // characters, nor a file name 255, which a long ID can reach.

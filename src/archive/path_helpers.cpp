@@ -186,16 +186,19 @@ int32_t DriveFreeSpace(const std::string& path) {
         const size_t colon = path.find(':');
         const std::string root =
             colon == std::string::npos ? GetCurrentDir().substr(0, 2) + "\\" : path.substr(0, colon + 1) + "\\";
+        // The drive's type decides the query; the query measures the folder
+        // that holds the path, whose file system may be mounted on a folder
+        // of the drive and differ from the root's.
         switch (GetDriveType(root)) {
             case TDriveType::Removable:
             case TDriveType::Remote:
-                if (GetDiskFreeSpaceEx(root, available, total, totalFree))
+                if (GetDiskFreeSpaceEx(path, available, total, totalFree))
                     value = available > static_cast<uint64_t>(kMax) ? kMax : static_cast<int64_t>(available);
                 break;
             case TDriveType::Fixed:
             case TDriveType::CDRom: {
                 TDiskFreeSpace space;
-                if (GetDiskFreeSpace(root, space))
+                if (GetDiskFreeSpace(path, space))
                     value = static_cast<int64_t>(space.SectorsPerCluster) * space.BytesPerSector * space.FreeClusters;
                 break;
             }

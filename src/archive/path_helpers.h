@@ -53,7 +53,9 @@ bool WildcardMatch(const std::string& name, const std::string& pattern);
 bool DriveIsRemovable(const std::string& path);
 
 // Free bytes on path's drive, capped at 2147483647; -1 when unknown or when
-// path is not absolute.
+// path is not absolute. The drive's type chooses the query, which measures
+// the file system of the folder holding path (a folder of the drive may
+// hold another file system than its root).
 int32_t DriveFreeSpace(const std::string& path);
 
 // A temporary file name beginning with "VMS" in folder (or in the system's

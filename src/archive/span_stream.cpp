@@ -12,7 +12,7 @@ namespace tavzip {
 TAbSpanStream::TAbSpanStream(const std::string& path, uint16_t fileMode, TAbMediaType mediaType, int32_t threshold)
     : fileName_(path), mediaType_(mediaType), threshold_(threshold) {
     if (PathKind(path) != 2) throw EAbException("Full Path Required");
-    writing_ = fileMode == fmCreate || (fileMode & 0x000F) == fmOpenWrite;
+    writing_ = (fileMode & 0xFF00) == fmCreate || (fileMode & 0x000F) == fmOpenWrite;
     int32_t available = DriveFreeSpace(path);
     if (available < -1) available = 2147483647;
     bytesAvailable_ = available;

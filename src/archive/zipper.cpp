@@ -289,7 +289,10 @@ void TAbCustomZipper::AssignFileName(const std::string& value) {
         } else {
             kind = DetectArchiveKind(value);
             if (kind != TAbArchiveKind::Zip) throw EAbUnhandledType();
-            AdoptArchive(std::make_unique<TAbZipArchive>(value, fmCreate), false);
+            // A name with no file is made new: a link standing there (one
+            // that leads nowhere is no file) fails the creation instead of
+            // having the archive written wherever it points.
+            AdoptArchive(std::make_unique<TAbZipArchive>(value, fmCreate | fmExclusive), false);
         }
     }
     archiveKind_ = kind;

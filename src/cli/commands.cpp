@@ -162,7 +162,7 @@ private:
             return kExitFailed;
         }
         if (!form_->Enabled(TControl::btnSend)) {
-            view_.Error("the newest archive " + form_->ArchiveList.Last() +
+            view_.Error("the newest archive " + form_->ArchiveList.Newest() +
                         " was not made this year; make a new one with: tavzip-cli zip --scis ID");
             return kExitFailed;
         }
@@ -176,7 +176,7 @@ private:
         form_->UpdateButtons();
         view_.Flush(false);
         if (!form_->ArchiveList.Empty() && !form_->Enabled(TControl::btnCopy)) {
-            view_.Error("the newest archive " + form_->ArchiveList.Last() +
+            view_.Error("the newest archive " + form_->ArchiveList.Newest() +
                         " was not made this year; make a new one with: tavzip-cli zip --scis ID");
             return kExitFailed;
         }

@@ -40,14 +40,15 @@ size_t Utf8Sequence(const std::string& text, size_t i, unsigned& codePoint) {
 
 }  // namespace
 
-std::string TConsoleView::ConsoleText(const std::string& text) {
+std::string TConsoleView::ConsoleText(const std::string& text, bool oneLine) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (!oneLine && c == '\r' && (next == '\n' || next == '\r')) {
+            out += next == '\r' ? "\n\n" : "\n";
+            ++i;
+        } else if ((c == '\n' && !oneLine) || c == '\t' || (c >= 0x20 && c < 0x7F)) {
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
             out += HexEscape("\\x", c, 2);  // ESC and its kin never reach the terminal
@@ -81,7 +82,7 @@ void TConsoleView::Flush(bool failed) {
 
 void TConsoleView::Error(const std::string& text) { err_ << "tavzip-cli: " << ConsoleText(text) << std::endl; }
 
-void TConsoleView::Info(const std::string& text) { out_ << ConsoleText(text) << std::endl; }
+void TConsoleView::Info(const std::string& text) { out_ << ConsoleText(text, true) << std::endl; }
 
 bool TGivenFolderBrowser::Execute() {
     SelectionChanged(folder_);

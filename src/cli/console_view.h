@@ -18,7 +18,7 @@ namespace tavzip::cli {
 // Collects the messages of one command and prints them when it has ended:
 // error boxes and errors always to standard error, plain messages to
 // standard output, except the last one of a failed command, which reports
-// the failure and goes to standard error. "\r" line breaks become "\n".
+// the failure and goes to standard error (see ConsoleText for line ends).
 class TConsoleView : public TMainWindowView {
 public:
     TConsoleView(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
@@ -44,15 +44,19 @@ public:
     void Flush(bool failed);
     // Prints an error line of the console program itself.
     void Error(const std::string& text);
-    // Prints an information line.
+    // Prints an information line: one line, whatever control characters
+    // the text holds.
     void Info(const std::string& text);
 
-    // The text as a console shows it: "\r\n" and "\r" become "\n", and a
+    // The text as a console shows it: the messages' line breaks "\r\n" and
+    // "\n" become "\n", their paragraph break "\r\r" an empty line, and a
     // trailing line end is dropped. Texts come from files, settings and
-    // the mail server, none of which may steer the terminal: every other
-    // control character is shown escaped ("\x1B" for ESC, "\u009B" for the
-    // C1 control CSI), as is every byte that is not part of UTF-8 text.
-    static std::string ConsoleText(const std::string& text);
+    // the mail server, none of which may steer the terminal or forge lines:
+    // every other control character, a lone CR included, is shown escaped
+    // ("\x0D" for CR, "\x1B" for ESC, "\u009B" for the C1 control CSI), as
+    // is every byte that is not part of UTF-8 text. With oneLine (a line of
+    // data, such as an archive's path) line ends are escaped too.
+    static std::string ConsoleText(const std::string& text, bool oneLine = false);
 
 private:
     struct TPending {

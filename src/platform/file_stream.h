@@ -23,6 +23,9 @@
 namespace tavzip {
 
 constexpr uint16_t fmCreate = 0xFF00;
+// With fmCreate: the file must be new. Whatever stands at the name, a link
+// included (dangling or not), makes the creation fail; nothing is followed.
+constexpr uint16_t fmExclusive = 0x0004;
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmOpenWrite = 0x0001;
 constexpr uint16_t fmOpenReadWrite = 0x0002;
@@ -40,7 +43,8 @@ enum class TFileLifetime {
 
 class TFileStream : public TStream {
 public:
-    // Opens (or with fmCreate creates and truncates) the file. Raises
+    // Opens (or with fmCreate creates and truncates; with fmCreate |
+    // fmExclusive creates a new file only) the file. Raises
     // EFCreateError "Cannot create file "NAME". REASON" or
     // EFOpenError "Cannot open file "NAME". REASON".
     // With flDeleteOnClose the file's name may vanish at once (this host

@@ -39,7 +39,7 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode, TFileLifetime l
     // writer comes; it is refused below like every other special file.
     int flags = O_CLOEXEC | O_NONBLOCK;
     if (create) {
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        flags |= O_RDWR | O_CREAT | ((mode & fmExclusive) ? O_EXCL | O_NOFOLLOW : O_TRUNC);
     } else {
         switch (mode & 0x000F) {
             case fmOpenWrite: flags |= O_WRONLY; break;

@@ -68,7 +68,8 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode, TFileLifetime l
     bool special = false;  // a pipe, a console or another device
     if (!host.empty()) {
         HANDLE handle = CreateFileW(WideOf(host).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    create ? CREATE_ALWAYS : OPEN_EXISTING, attributes, nullptr);
+                                    create ? ((mode & fmExclusive) ? CREATE_NEW : CREATE_ALWAYS) : OPEN_EXISTING,
+                                    attributes, nullptr);
         error = GetLastError();
         if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
             special = true;

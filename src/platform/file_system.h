@@ -57,8 +57,15 @@ int64_t FileSizeOf(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Copies source to dest; with failIfExists an existing dest is left alone and
 // the copy fails. Returns false on failure: also when source is not a regular
-// file, or dest exists and is read-only or not a regular file.
-bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists);
+// file, or dest exists and is read-only or not a regular file; *cause (when
+// given) then holds the host's reason ("No space left on device").
+// The copy is written under a temporary name ("~CP" and a number, ".TMP") in
+// dest's folder and takes dest's name only when it is whole, so dest keeps
+// what it held until then, and a failed copy removes its temporary file (as
+// does an interrupt, see run_guard.h). Taking the name replaces a link
+// standing at dest itself, never what it points to.
+bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists,
+              std::string* cause = nullptr);
 bool CreateDir(const std::string& path);
 bool RemoveDir(const std::string& path);
 // Renames a file; fails when newPath exists.
@@ -78,7 +85,10 @@ std::string ExpandFileName(const std::string& path);
 // The drive root ("C:\") of path's absolute form; empty for UNC names.
 std::string DriveRootOf(const std::string& path);
 
-// Drive queries on a root such as "C:\" (or any path on the drive).
+// Drive queries on a root such as "C:\" (or any path on the drive). The
+// free-space queries measure the file system that holds the path's nearest
+// existing folder, which is not the drive root's when another file system
+// is mounted on a folder of the drive.
 TDriveType GetDriveType(const std::string& root);
 struct TDiskFreeSpace {
     uint32_t SectorsPerCluster = 0;

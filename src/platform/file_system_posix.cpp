@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -25,6 +26,8 @@
 #include "platform/file_stream.h"
 #include "platform/platform_error.h"
 #include "platform/path_text.h"
+#include "platform/run_guard.h"
+#include "platform/scope_guard.h"
 
 namespace tavzip {
 
@@ -59,6 +62,20 @@ int32_t AttributesOf(const std::string& name, const struct stat& st) {
 }
 
 int32_t DosTimeOfStat(const struct stat& st) { return DosDateTimeOf(LocalTimeOf(st.st_mtime)); }
+
+// statvfs of the nearest existing folder holding path, on its drive: a file
+// system mounted on a folder of the drive is measured, not the drive root's.
+bool StatFileSystemOf(const std::string& path, struct statvfs& vfs) {
+    const std::string full = DriveRootOf(path);
+    const TDrive* drive = full.empty() ? nullptr : TDriveTable::Current().Find(full[0]);
+    if (drive == nullptr) return false;
+    std::string host = HostPathOf(path);
+    struct stat st {};
+    while (host.size() > drive->HostRoot.size() && !(stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        host = host.substr(0, std::max<size_t>(host.find_last_of('/'), 1));
+    if (host.size() < drive->HostRoot.size()) host = drive->HostRoot;
+    return statvfs(host.c_str(), &vfs) == 0;
+}
 
 
 }  // namespace
@@ -117,58 +134,84 @@ bool DeleteFile(const std::string& path) {
     return unlink(host.c_str()) == 0;
 }
 
-bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists) {
+bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists, std::string* cause) {
+    const auto fail = [cause](const std::string& why) {
+        if (cause != nullptr) *cause = why;
+        return false;
+    };
     const std::string from = HostPathOf(source);
     const std::string to = HostPathOf(dest);
-    if (from.empty() || to.empty()) return false;
+    if (from.empty() || to.empty()) return fail("The system cannot find the path specified.");
     struct stat st {};
-    if (!StatHost(from, st) || !S_ISREG(st.st_mode)) return false;
+    if (!StatHost(from, st)) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(source + " is not a regular file.");
     struct stat target {};
-    if (StatHost(to, target)) {
-        if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) return false;
-        if (!S_ISREG(target.st_mode) || (AttributesOf(LastComponent(to), target) & faReadOnly)) return false;
+    if (lstat(to.c_str(), &target) == 0) {
+        if (failIfExists) return fail(std::strerror(EEXIST));
+        // A link there is replaced itself; anything else must be a writable file.
+        if (!S_ISLNK(target.st_mode)) {
+            if (target.st_dev == st.st_dev && target.st_ino == st.st_ino)
+                return fail("The source and the destination are the same file.");
+            if (!S_ISREG(target.st_mode)) return fail(dest + " is not a regular file.");
+            if (AttributesOf(LastComponent(to), target) & faReadOnly) return fail(dest + " is read-only.");
+        }
+    } else if (errno != ENOENT) {
+        return fail(std::strerror(errno));
     }
-    // Both ends are opened without waiting and checked again once open, so a
+    // The source is opened without waiting and checked again once open, so a
     // pipe put in place meanwhile cannot hold the copy.
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return false;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (failIfExists ? O_EXCL : 0);
-    const int out = open(to.c_str(), flags, st.st_mode & 0777);
+    if (in < 0) return fail(std::strerror(errno));
+    TScopeGuard closeIn([in] { close(in); });
     struct stat opened {};
-    if (out < 0 || fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode) || fstat(out, &opened) != 0 ||
-        !S_ISREG(opened.st_mode) || ftruncate(out, 0) != 0) {
-        if (out >= 0) close(out);
-        close(in);
-        return false;
-    }
+    if (fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) return fail(source + " is not a regular file.");
     fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
-    fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
-    bool ok = true;
+
+    // The temporary file: a new name in dest's folder, made exclusively.
+    const std::string folder = to.substr(0, to.find_last_of('/') + 1);
+    static uint32_t counter = 0;
+    uint32_t number = (static_cast<uint32_t>(getpid()) * 2654435761u + counter++) & 0xFFFFu;
+    std::string temp;
+    int out = -1;
+    for (uint32_t attempt = 0; attempt < 0x10000u && out < 0; ++attempt, number = (number + 1) & 0xFFFFu) {
+        char name[16];
+        std::snprintf(name, sizeof name, "~CP%X.TMP", number);
+        temp = folder + name;
+        out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+        if (out < 0 && errno != EEXIST) return fail(std::strerror(errno));
+    }
+    if (out < 0) return fail(std::strerror(EEXIST));
+    const TRemoveOnInterrupt unfinished(DrivePathOf(temp));
+    std::string why;
     std::vector<char> buffer(1 << 16);
-    while (ok) {
+    while (why.empty()) {
         const ssize_t n = read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
+        if (n < 0) why = std::strerror(errno);
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n && why.empty();) {
             const ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
+            if (w <= 0) why = std::strerror(w < 0 ? errno : ENOSPC);
+            else done += w;
         }
     }
     // A copy keeps the source's last-write time, as on Windows.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out, times);
-    if (close(out) != 0) ok = false;
-    close(in);
-    if (!ok) unlink(to.c_str());
-    return ok;
+    if (close(out) != 0 && why.empty()) why = std::strerror(errno);
+    if (why.empty()) {
+        // With failIfExists the name is taken only when it is free (link
+        // fails on any entry there); otherwise rename replaces what stands
+        // there, a link itself.
+        if (failIfExists ? link(temp.c_str(), to.c_str()) != 0 : rename(temp.c_str(), to.c_str()) != 0)
+            why = std::strerror(errno);
+        else if (failIfExists)
+            unlink(temp.c_str());
+    }
+    if (why.empty()) return true;
+    unlink(temp.c_str());
+    return fail(why);
 }
 
 bool CreateDir(const std::string& path) {
@@ -234,10 +277,8 @@ TDriveType GetDriveType(const std::string& root) {
 }
 
 bool GetDiskFreeSpace(const std::string& root, TDiskFreeSpace& space) {
-    const std::string full = DriveRootOf(root);
-    const TDrive* drive = full.empty() ? nullptr : TDriveTable::Current().Find(full[0]);
     struct statvfs vfs {};
-    if (drive == nullptr || statvfs(drive->HostRoot.c_str(), &vfs) != 0) return false;
+    if (!StatFileSystemOf(root, vfs)) return false;
     const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     space.BytesPerSector = 512;
     space.SectorsPerCluster = static_cast<uint32_t>(std::max<uint64_t>(unit / 512, 1));
@@ -247,10 +288,8 @@ bool GetDiskFreeSpace(const std::string& root, TDiskFreeSpace& space) {
 }
 
 bool GetDiskFreeSpaceEx(const std::string& root, uint64_t& freeAvailable, uint64_t& total, uint64_t& totalFree) {
-    const std::string full = DriveRootOf(root);
-    const TDrive* drive = full.empty() ? nullptr : TDriveTable::Current().Find(full[0]);
     struct statvfs vfs {};
-    if (drive == nullptr || statvfs(drive->HostRoot.c_str(), &vfs) != 0) return false;
+    if (!StatFileSystemOf(root, vfs)) return false;
     const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     freeAvailable = static_cast<uint64_t>(vfs.f_bavail) * unit;
     total = static_cast<uint64_t>(vfs.f_blocks) * unit;

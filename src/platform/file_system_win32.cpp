@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/path_text.h"
+#include "platform/run_guard.h"
 #include "platform/windows_api.h"
 
 namespace tavzip {
@@ -95,9 +96,58 @@ int64_t FileSizeOf(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return !path.empty() && DeleteFileW(WideOf(path).c_str()) != 0; }
 
-bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists) {
-    if (source.empty() || dest.empty()) return false;
-    return CopyFileW(WideOf(source).c_str(), WideOf(dest).c_str(), failIfExists ? TRUE : FALSE) != 0;
+namespace {
+
+// Whether two names lead to one file (same volume, same file index).
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION infoA{}, infoB{};
+    const auto info = [](const std::wstring& name, BY_HANDLE_FILE_INFORMATION& out) {
+        HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(h, &out) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    return info(a, infoA) && info(b, infoB) && infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+           infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+}  // namespace
+
+bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists, std::string* cause) {
+    const auto fail = [cause](DWORD error) {
+        if (cause != nullptr) *cause = SystemErrorText(error);
+        return false;
+    };
+    if (source.empty() || dest.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    const std::wstring from = WideOf(source);
+    const std::wstring to = WideOf(ExpandFileName(dest));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (AttributesOf(dest, data)) {
+        if (failIfExists) return fail(ERROR_FILE_EXISTS);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            if (IsDirectory(data) || (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+                return fail(ERROR_ACCESS_DENIED);
+            if (SameFile(from, to)) return fail(ERROR_ACCESS_DENIED);
+        }
+    }
+    // The temporary file: a new name in dest's folder, made by the system.
+    const std::wstring folder = to.substr(0, to.find_last_of(L'\\') + 1);
+    if (!DirectoryExists(Utf8Of(folder))) return fail(ERROR_PATH_NOT_FOUND);
+    wchar_t temp[MAX_PATH + 1] = {};
+    if (GetTempFileNameW(folder.c_str(), L"~CP", 0, temp) == 0) return fail(GetLastError());
+    const std::string tempName = Utf8Of(temp, wcslen(temp));
+    const TRemoveOnInterrupt unfinished(tempName);
+    DWORD error = ERROR_SUCCESS;
+    if (!CopyFileW(from.c_str(), temp, FALSE)) error = GetLastError();
+    // Taking the name: MoveFileEx replaces a link at dest itself, and
+    // without MOVEFILE_REPLACE_EXISTING fails when dest exists.
+    const DWORD moveFlags = MOVEFILE_WRITE_THROUGH | (failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
+    if (error == ERROR_SUCCESS && !MoveFileExW(temp, to.c_str(), moveFlags)) error = GetLastError();
+    if (error == ERROR_SUCCESS) return true;
+    DeleteFileW(temp);
+    return fail(error);
 }
 
 bool CreateDir(const std::string& path) {
@@ -140,11 +190,28 @@ TDriveType GetDriveType(const std::string& root) {
     return static_cast<TDriveType>(GetDriveTypeW(WideOf(full).c_str()));
 }
 
+namespace {
+
+// The nearest existing folder holding path, with a trailing backslash; UNC
+// names stand as given.
+std::string ExistingFolderOf(const std::string& path) {
+    std::string full = path.compare(0, 2, "\\\\") == 0 ? path : ExpandFileName(path);
+    while (full.size() > 3 && !DirectoryExists(full)) full = full.substr(0, full.find_last_of('\\'));
+    if (full.size() == 2 && full[1] == ':') full += '\\';
+    return WithBackslash(full);
+}
+
+}  // namespace
+
 bool GetDiskFreeSpace(const std::string& root, TDiskFreeSpace& space) {
-    const std::string full = DriveRootOf(root);
-    if (full.empty()) return false;
+    // The old query takes only a volume's root: the root of the volume that
+    // holds the folder, which may be mounted on a folder of the drive.
+    const std::string folder = ExistingFolderOf(root);
+    if (folder.empty()) return false;
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameW(WideOf(folder).c_str(), volume, MAX_PATH + 1)) return false;
     DWORD sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
-    if (!GetDiskFreeSpaceW(WideOf(full).c_str(), &sectors, &bytes, &freeClusters, &totalClusters)) return false;
+    if (!GetDiskFreeSpaceW(volume, &sectors, &bytes, &freeClusters, &totalClusters)) return false;
     space.SectorsPerCluster = sectors;
     space.BytesPerSector = bytes;
     space.FreeClusters = freeClusters;
@@ -153,10 +220,10 @@ bool GetDiskFreeSpace(const std::string& root, TDiskFreeSpace& space) {
 }
 
 bool GetDiskFreeSpaceEx(const std::string& root, uint64_t& freeAvailable, uint64_t& total, uint64_t& totalFree) {
-    const std::string full = root.compare(0, 2, "\\\\") == 0 ? WithBackslash(root) : DriveRootOf(root);
-    if (full.empty()) return false;
+    const std::string folder = ExistingFolderOf(root);
+    if (folder.empty()) return false;
     ULARGE_INTEGER available{}, size{}, free{};
-    if (!GetDiskFreeSpaceExW(WideOf(full).c_str(), &available, &size, &free)) return false;
+    if (!GetDiskFreeSpaceExW(WideOf(folder).c_str(), &available, &size, &free)) return false;
     freeAvailable = available.QuadPart;
     total = size.QuadPart;
     totalFree = free.QuadPart;

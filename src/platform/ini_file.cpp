@@ -20,17 +20,25 @@ namespace {
 // own initialisation files; other control characters stay part of a value.
 constexpr std::string_view kBlanks = " \t";
 
-// Reads the whole file; empty text when it cannot be read.
-std::string LoadText(const std::string& fileName) {
+// Reads the file up to kIniFileMaxSize bytes; empty text when it cannot be
+// read. A longer file is cut after its last whole line within the limit, and
+// truncated says so.
+std::string LoadText(const std::string& fileName, bool& truncated) {
+    truncated = false;
     try {
         if (!FileExists(fileName)) return {};
         TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
         std::string text;
         char buffer[8192];
-        for (;;) {
+        while (text.size() <= kIniFileMaxSize) {
             const int32_t n = file.Read(buffer, sizeof buffer);
             if (n <= 0) break;
             text.append(buffer, static_cast<size_t>(n));
+        }
+        if (text.size() > kIniFileMaxSize) {
+            truncated = true;
+            const size_t lineEnd = text.find_last_of('\n', kIniFileMaxSize - 1);
+            text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
         }
         return text;
     } catch (const std::exception&) {
@@ -75,7 +83,7 @@ bool ParseIniInteger(const std::string& text, int32_t& value) {
     return true;
 }
 
-TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) { Parse(LoadText(fileName)); }
+TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) { Parse(LoadText(fileName, truncated_)); }
 
 TIniFile TIniFile::FromText(const std::string& text) {
     TIniFile ini;

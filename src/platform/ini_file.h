@@ -15,7 +15,8 @@
 //   less its terminating zero).
 //
 // A file that is missing or cannot be read holds no sections, so every query
-// answers its default, again as Windows does.
+// answers its default, again as Windows does. Of a file longer than
+// kIniFileMaxSize only the lines within that size are read.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ namespace tavzip {
 
 // Longest value text a query returns.
 constexpr size_t kIniValueMaxLength = 2047;
+// Most bytes read of a file: settings files are a few kilobytes, and a huge
+// one would cost many times its size in memory. Only the whole lines within
+// the limit are read.
+constexpr size_t kIniFileMaxSize = 2u << 20;
 
 class TIniFile {
 public:
@@ -35,6 +40,8 @@ public:
     static TIniFile FromText(const std::string& text);
 
     const std::string& FileName() const { return fileName_; }
+    // Whether the file was longer than kIniFileMaxSize and read only in part.
+    bool Truncated() const { return truncated_; }
 
     // The value of key in section, or defaultValue when either is missing.
     std::string ReadString(const std::string& section, const std::string& key,
@@ -56,6 +63,7 @@ private:
         std::string Value;    // trimmed, unquoted, cut
     };
     std::string fileName_;
+    bool truncated_ = false;
     std::vector<std::string> sections_;  // names as written, trimmed
     std::vector<TEntry> entries_;
 };

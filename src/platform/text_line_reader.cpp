@@ -1,11 +1,12 @@
 // Text-line reader: a fixed block buffer refilled on demand. A line may span
 // any number of blocks; its characters are gathered block piece by block
-// piece with one search for the line feed per piece, and the carriage return
-// is dropped only after the whole line has been gathered, so a CR at the end
-// of one block followed by LF at the start of the next is handled alike.
+// piece with one search for a line end per piece. A CR ends the line at
+// once; an LF right after it, also one that starts the next block, belongs
+// to the same line end.
 
 #include "platform/text_line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavzip {
@@ -30,23 +31,25 @@ bool TStAnsiTextStream::AtEndOfStream() {
     return !Fill();
 }
 
-std::string TStAnsiTextStream::ReadLine() {
+std::string TStAnsiTextStream::ReadLine(size_t maxLength) {
     std::string line;
+    const auto keep = [&line, maxLength](const char* from, size_t count) {
+        if (line.size() < maxLength) line.append(from, std::min(count, maxLength - line.size()));
+    };
     for (;;) {
         if (position_ >= length_ && !Fill()) break;
         const char* start = buffer_.data() + position_;
         const size_t available = length_ - position_;
-        const void* lf = std::memchr(start, '\n', available);
-        if (lf != nullptr) {
-            const size_t count = static_cast<size_t>(static_cast<const char*>(lf) - start);
-            line.append(start, count);
-            position_ += count + 1;
-            break;
-        }
-        line.append(start, available);
-        position_ = length_;
+        const char* end = std::find_if(start, start + available, [](char c) { return c == '\n' || c == '\r'; });
+        const size_t count = static_cast<size_t>(end - start);
+        keep(start, count);
+        position_ += count;
+        if (count == available) continue;
+        ++position_;
+        // A CR may be followed by its LF, also first in the next block.
+        if (*end == '\r' && (position_ < length_ || Fill()) && buffer_[position_] == '\n') ++position_;
+        break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 

@@ -1,9 +1,9 @@
 // A buffered reader of text lines over any TStream.
 //
-// A line ends at a line feed; a carriage return just before the line feed is
-// not part of the line, and a lone carriage return is an ordinary character.
-// A last line without a line feed is still a line, so "a\nb" is two lines and
-// "a\n" is one. The reader pulls the stream in blocks of kTextBufferSize
+// A line ends at a line feed, a carriage return, or a carriage return and a
+// line feed, so files written with any of the three conventions read alike;
+// the end is not part of the line. A last line without an end is still a
+// line, so "a\nb" is two lines and "a\n" is one. The reader pulls the stream in blocks of kTextBufferSize
 // bytes and never seeks, so it works on any readable stream.
 #pragma once
 
@@ -25,8 +25,10 @@ public:
     // True when no further character can be read. May read the next block.
     bool AtEndOfStream();
     // The next line without its end. At the end of the stream: empty text.
+    // At most maxLength characters are kept; the rest of a longer line is
+    // read past and dropped, so a line never costs more memory than that.
     // A failing stream read passes its exception on.
-    std::string ReadLine();
+    std::string ReadLine(size_t maxLength = std::string::npos);
 
 private:
     bool Fill();  // refills the buffer; false at the end of the stream

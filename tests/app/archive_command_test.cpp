@@ -16,7 +16,9 @@
 #include <utility>
 
 #include "platform/drive_table.h"
+#include "app/path_rules.h"
 #include "platform/file_system.h"
+#include "platform/run_guard.h"
 #include "support/app_fixtures.h"
 #include "support/archive_peers.h"
 
@@ -308,6 +310,79 @@ TEST_F(ArchiveCommandTest, ArchiveShapedLinksAreNeitherListedNorFollowed) {
     EXPECT_TRUE(std::filesystem::is_symlink(ProgramHost("TAV12345-2612010800.ZIP")));
     EXPECT_EQ(installation_.Drive.ReadFile("secret/passwords.txt"), "not for the survey");
     EXPECT_EQ(testing::PeerComplaints(ProgramHost("TAV12345-2612150905.ZIP")), "");
+}
+
+// A link at the temporary name, leading nowhere or to a file elsewhere: the
+// archive is made in the program's folder under its own name, as a file,
+// and nothing is written where the link pointed.
+TEST_F(ArchiveCommandTest, ALinkAtTheTemporaryNameIsRemovedNotFollowed) {
+    installation_.Drive.WriteFile("secret/kept.zip", "someone else's file");
+    for (const char* target : {"secret/written.zip", "secret/kept.zip"}) {
+        testing::RemoveHostTree(installation_.Drive.HostPath("Program"));
+        installation_.Drive.MakeFolder("Program");
+        ASSERT_EQ(symlink(installation_.Drive.HostPath(target).c_str(), ProgramHost("~TAV12345-2612150905.ZIP").c_str()),
+                  0);
+        Start();
+        ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded) << target;
+        EXPECT_EQ(view().Texts(),
+                  std::vector<std::string>{"Archive T:\\Program\\TAV12345-2612150905.ZIP created successfully."});
+        EXPECT_FALSE(std::filesystem::is_symlink(ProgramHost("TAV12345-2612150905.ZIP"))) << target;
+        EXPECT_EQ(testing::HostFolderNames(installation_.Drive.HostPath("Program")),
+                  std::set<std::string>{"TAV12345-2612150905.ZIP"});
+        EXPECT_EQ(testing::PeerComplaints(ProgramHost("TAV12345-2612150905.ZIP")), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(installation_.Drive.HostPath("secret/written.zip")));
+    EXPECT_EQ(installation_.Drive.ReadFile("secret/kept.zip"), "someone else's file");
+}
+
+// One run at a time: while another run holds the program's folder, Zip says
+// so and changes nothing (the earlier archives, the other run's unfinished
+// archive, the list); clean-up afterwards removes only the program's own
+// unfinished archives, not other files whose names begin with "~TAV".
+TEST_F(ArchiveCommandTest, AnotherRunInTheFolderStopsZipAndCleanUpSparesOtherFiles) {
+    installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "the last good archive");
+    installation_.Drive.WriteFile("Program/~TAV7-2612150904.ZIP", "the other run's, unfinished");
+    installation_.Drive.WriteFile("Program/~TAVERN.ZIP", "not the program's");
+    installation_.Drive.WriteFile("Program/~TAV-NOTES.zip", "not the program's either");
+    Start();
+    const std::set<std::string> before = testing::HostFolderNames(installation_.Drive.HostPath("Program"));
+    {
+        const TFolderLock other("T:\\Program\\", kRunLockFileName);
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(form().btnZipClick(), TCommandResult::crFailed);
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{"Another Zip files or Copy is running in this folder."});
+        EXPECT_EQ(view().Messages.back().Kind, TShownMessage::Error);
+        EXPECT_EQ(view().Beeps, 1);
+        std::set<std::string> now = testing::HostFolderNames(installation_.Drive.HostPath("Program"));
+        now.erase(kRunLockFileName);
+        EXPECT_EQ(now, before);
+        EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"});
+        EXPECT_TRUE(form().Enabled(TControl::btnSend));
+    }
+    view().Forget();
+    ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(testing::HostFolderNames(installation_.Drive.HostPath("Program")),
+              (std::set<std::string>{"TAV12345-2612150905.ZIP", "~TAV-NOTES.zip", "~TAVERN.ZIP"}));
+}
+
+// A program folder that may not be written (a read-only disk here, which
+// refuses root too): the specified line with the archive's own name, the
+// cause below it, and where the archive goes.
+TEST_F(ArchiveCommandTest, AProgramFolderThatMayNotBeWrittenIsNamedAsTheCause) {
+    installation_.Drive.MakeFolder("Program");
+    const std::string program = installation_.Drive.HostPath("Program");
+    if (!testing::MountSmallDisk(program, "64k", true)) GTEST_SKIP() << "cannot mount a read-only disk here";
+    Start();
+    EXPECT_EQ(form().btnZipClick(), TCommandResult::crFailed);
+    EXPECT_EQ(view().Texts(),
+              std::vector<std::string>{"Unable to create archive T:\\Program\\TAV12345-2612150905.ZIP\r\n"
+                                       "Access is denied.\r\n"
+                                       "The archive is written next to the program, in T:\\Program\\. Put the "
+                                       "program in a folder you may write to."});
+    EXPECT_EQ(view().Messages.back().Kind, TShownMessage::Error);
+    EXPECT_TRUE(testing::HostFolderNames(program).empty());
+    ExpectRestored();
+    testing::UnmountSmallDisk(program);
 }
 
 // CAT.DBF and cat.dbf side by side (a Windows backup copied onto a

@@ -14,6 +14,7 @@
 #include <future>
 
 #include "platform/date_picture.h"
+#include "platform/ini_file.h"
 #include "support/app_fixtures.h"
 
 namespace tavzip {
@@ -181,6 +182,13 @@ TEST_F(DataFolderCheckTest, TheBackupStampBecomesTheLabel) {
     } cases[] = {
         {"School\r\n20070315 14:05\r\n", "15 March 2007 at 14:05", "School"},
         {"School\n20070305", "5 March 2007 at ", "School"},
+        // Lines ended by CR alone, or by CR LF and LF mixed, read alike.
+        {"School\r20070315 14:05\r", "15 March 2007 at 14:05", "School"},
+        {"School\r20070315 14:05", "15 March 2007 at 14:05", "School"},
+        {"School\n20070315 14:05\r\n", "15 March 2007 at 14:05", "School"},
+        // A title longer than a line may be is cut; the stamp after it is read.
+        {std::string(1 << 20, 'T') + "\r\n20070315 14:05\r\n", "15 March 2007 at 14:05",
+         std::string(kDetailsLineMaxLength, 'T')},
         {"Only a title\r\n", "", "Only a title"},
         {"", "", ""},
     };
@@ -188,7 +196,7 @@ TEST_F(DataFolderCheckTest, TheBackupStampBecomesTheLabel) {
         installation_.Drive.WriteFile("Pelmark/Backup/$Details.txt", c.Details);
         view().Forget();
         EXPECT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
-        EXPECT_EQ(form().Text(TControl::lblBU), c.Label) << c.Details;
+        EXPECT_EQ(form().Text(TControl::lblBU), c.Label) << c.Details.substr(0, 40);
         EXPECT_EQ(form().DetailsTitle, c.Title);
         EXPECT_EQ(form().Text(TControl::lblVers), "6.2.0.14");  // shown also without a stamp
         EXPECT_TRUE(view().Messages.empty());
@@ -196,6 +204,24 @@ TEST_F(DataFolderCheckTest, TheBackupStampBecomesTheLabel) {
     // Without a backup date Zip stays disabled even with a SCIS ID.
     form().UserEdited(TControl::edtID, "5");
     EXPECT_FALSE(form().Enabled(TControl::btnZip));
+}
+
+// A settings file of many megabytes is read only up to its limit, and the
+// check says so, naming the file; the settings at its start still count.
+TEST_F(DataFolderCheckTest, AHugeSettingsFileIsReadInPartAndSaysSo) {
+    std::string text = TSampleInstallation::Settings("mail.school.example", 2525, "library@school.example", 0);
+    const std::string filler = "; padding line of the settings file, repeated\r\n";
+    while (text.size() < 3 * kIniFileMaxSize / 2) text += filler;
+    text += "[Late]\r\nKey=never read\r\n";
+    installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", text);
+    EXPECT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
+    EXPECT_EQ(form().MailHost, "mail.school.example");
+    EXPECT_EQ(form().MailPort, 2525);
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"The settings file T:\\Pelmark\\PELEDIT.INI is larger than 2 MB; "
+                                                        "only its first 2 MB were read."});
+    const TIniFile settings("T:\\Pelmark\\PELEDIT.INI");
+    EXPECT_TRUE(settings.Truncated());
+    EXPECT_EQ(settings.ReadString("Late", "Key", "default"), "default");
 }
 
 TEST_F(DataFolderCheckTest, AnUnreadableDetailsFileIsReportedWithoutBeep) {

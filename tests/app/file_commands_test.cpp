@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 
+#include "app/path_rules.h"
 #include "platform/file_system.h"
+#include "platform/run_guard.h"
 #include "support/app_fixtures.h"
 
 namespace tavzip {
@@ -83,6 +87,84 @@ TEST_F(FileCommandsTest, CopyFailuresAndCancel) {
     EXPECT_EQ(view().Messages.back().Text, "Unable to copy file T:\\Program\\TAV12345-2612150905.ZIP to "
                                            "T:\\Locked\\TAV12345-2612150905.ZIP");
     EXPECT_EQ(installation_.Drive.ReadFile("Locked/TAV12345-2612150905.ZIP"), "kept");
+}
+
+// A link at the destination's name is replaced by the copy; what it points
+// to, inside or outside the chosen folder, is never written.
+TEST_F(FileCommandsTest, CopyReplacesALinkAtTheDestinationAndNeverFollowsIt) {
+    installation_.Drive.WriteFile("Other/precious.txt", "precious");
+    installation_.Drive.MakeFolder("Stick");
+    installation_.Drive.MakeFolder("Stick2");
+    const std::string name = "TAV12345-2612150905.ZIP";
+    ASSERT_EQ(symlink(installation_.Drive.HostPath("Other/precious.txt").c_str(),
+                      installation_.Drive.HostPath("Stick/" + name).c_str()), 0);
+    ASSERT_EQ(symlink(installation_.Drive.HostPath("Outside/made.zip").c_str(),
+                      installation_.Drive.HostPath("Stick2/" + name).c_str()), 0);
+    for (const char* folder : {"Stick", "Stick2"}) {
+        browser().Answers.push_back({{std::string("T:\\") + folder}, true});
+        EXPECT_EQ(form().btnCopyClick(), TCommandResult::crSucceeded) << folder;
+        const std::string host = installation_.Drive.HostPath(std::string(folder) + "/" + name);
+        struct stat st {};
+        ASSERT_EQ(lstat(host.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << folder;
+        EXPECT_EQ(testing::ReadHostFile(host), "newest archive");
+        EXPECT_EQ(testing::HostFolderNames(installation_.Drive.HostPath(folder)), std::set<std::string>{name});
+    }
+    EXPECT_EQ(installation_.Drive.ReadFile("Other/precious.txt"), "precious");
+    EXPECT_FALSE(FileExists("T:\\Outside\\made.zip"));
+}
+
+// A stick too small for the archive: the copy fails with the host's cause
+// on the line below the message, the file of that name already there keeps
+// its bytes, and the copy's temporary file is gone.
+TEST_F(FileCommandsTest, ACopyThatFillsTheDiskKeepsWhatWasThereAndSaysWhy) {
+    const std::string name = "TAV12345-2612150905.ZIP";
+    installation_.Drive.WriteFile("Program/" + name, std::string(1 << 20, 'A'));
+    installation_.Drive.MakeFolder("Stick");
+    const std::string stick = installation_.Drive.HostPath("Stick");
+    if (!testing::MountSmallDisk(stick, "256k")) GTEST_SKIP() << "cannot mount a small disk here";
+    installation_.Drive.WriteFile("Stick/" + name, "last year's copy");
+    browser().Answers.push_back({{"T:\\Stick"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to copy file T:\\Program\\" + name + " to T:\\Stick\\" + name});
+    EXPECT_EQ(view().Messages.back().Kind, TShownMessage::Error);
+    EXPECT_EQ(view().Causes, std::vector<std::string>{"No space left on device"});
+    EXPECT_EQ(installation_.Drive.ReadFile("Stick/" + name), "last year's copy");
+    EXPECT_EQ(testing::HostFolderNames(stick), std::set<std::string>{name});
+    testing::UnmountSmallDisk(stick);
+}
+
+// Copy takes the archive with the latest date and time in its name, not an
+// older one of another SCIS ID that sorts after it.
+TEST_F(FileCommandsTest, CopyTakesTheNewestArchiveNotTheLastInTheList) {
+    installation_.Drive.WriteFile("Program/TAV9-2612100900.ZIP", "kept, read-only, of another ID");
+    form().ScanArchives();
+    ASSERT_EQ(form().ArchiveList.Last(), "T:\\Program\\TAV9-2612100900.ZIP");
+    installation_.Drive.MakeFolder("Stick");
+    browser().Answers.push_back({{"T:\\Stick"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crSucceeded);
+    EXPECT_EQ(installation_.Drive.ReadFile("Stick/TAV12345-2612150905.ZIP"), "newest archive");
+    EXPECT_FALSE(FileExists("T:\\Stick\\TAV9-2612100900.ZIP"));
+}
+
+// While another run holds the program folder, Copy says so and copies
+// nothing; once it has let go, Copy works.
+TEST_F(FileCommandsTest, CopyWaitsForNoOtherRunInTheProgramFolder) {
+    installation_.Drive.MakeFolder("Stick");
+    {
+        const TFolderLock other("T:\\Program\\", kRunLockFileName);
+        ASSERT_TRUE(other.Held());
+        browser().Answers.push_back({{"T:\\Stick"}, true});
+        EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{"Another Zip files or Copy is running in this folder."});
+        EXPECT_EQ(view().Messages.back().Kind, TShownMessage::Error);
+        EXPECT_FALSE(FileExists("T:\\Stick\\TAV12345-2612150905.ZIP"));
+    }
+    browser().Answers.push_back({{"T:\\Stick"}, true});
+    EXPECT_EQ(form().btnCopyClick(), TCommandResult::crSucceeded);
+    // The lock file goes with the run that held it.
+    EXPECT_EQ(testing::HostFolderNames(installation_.Drive.HostPath("Program")),
+              (std::set<std::string>{"TAV12345-2612010800.ZIP", "TAV12345-2612150905.ZIP"}));
 }
 
 TEST_F(FileCommandsTest, WebsiteOpensTheFieldThroughTheShell) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -94,6 +96,23 @@ TEST_F(MailCommandTest, WithoutLoginSendsTheNewestArchiveToTheSupportMailbox) {
     EXPECT_EQ(view().ProcessedMessages, 0);
     EXPECT_EQ(form().SMTP().Username, "");
     EXPECT_EQ(form().MailMessage().MessageParts.Count(), 1u);
+}
+
+// An older archive kept beside the new one (read-only, of another SCIS ID)
+// sorts last in the list; the mail still carries the newest one.
+TEST_F(MailCommandTest, TheAttachmentIsTheNewestArchiveNotTheLastInTheList) {
+    installation_.Drive.WriteFile("Program/TAV9-2601100900.ZIP", "an old archive of another ID");
+    chmod(installation_.Drive.HostPath("Program/TAV9-2601100900.ZIP").c_str(), 0444);
+    const TSmtpRecord record = SendThrough(TSmtpPlay{}, 0, TCommandResult::crSucceeded);
+    EXPECT_EQ(form().ArchiveList.Last(), "T:\\Program\\TAV9-2601100900.ZIP");
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Email has been sent!"});
+    bool newest = false, old = false;
+    for (const std::string& line : record.Data) {
+        newest |= line.find("TAV12345-2612150905.ZIP") != std::string::npos;
+        old |= line.find("TAV9-2601100900.ZIP") != std::string::npos;
+    }
+    EXPECT_TRUE(newest);
+    EXPECT_FALSE(old);
 }
 
 TEST_F(MailCommandTest, WithLoginAsksForCredentialsAndLogsIn) {
@@ -281,7 +300,7 @@ TEST_F(MailCommandTest, APortWithATrailingCommentIsUsed) {
 
 TEST_F(MailCommandTest, ControlCharactersOfTheTitleReachNoHeaderAndNoBody) {
     installation_.Drive.WriteFile("Pelmark/Backup/$Details.txt",
-                                  std::string("Hill\rBcc: v@x.example\rX-Injected: 1\x1b[2J\t\x7fside") + "\r\n" +
+                                  std::string("Hill\vBcc: v@x.example\fX-Injected: 1\x1b[2J\t\x7fside") + "\r\n" +
                                       TSampleInstallation::kStamp + "\r\n");
     const TSmtpRecord record = SendThrough(TSmtpPlay{}, 0, TCommandResult::crSucceeded);
     EXPECT_TRUE(Contains(record.Data, "Subject: TAV Data from Hill Bcc: v@x.example X-Injected: 1 [2J  side"));

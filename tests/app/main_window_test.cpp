@@ -165,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonsCase{"tav12-2601011200.zip", true, false, false, false},  // lower case
                       ButtonsCase{"TAV-2601011200.ZIP", true, true, true, true}));
 
+// The buttons follow the archive with the latest date and time in its name,
+// not the one that sorts last: an archive of another SCIS ID, or one of last
+// year, may sort after it.
+TEST_F(MainWindowTest, TheButtonsFollowTheLatestArchiveNotTheLastInTheList) {
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Program/TAV1-2601020800.ZIP", "new");
+    installation.Drive.WriteFile("Program/TAV9-2512311200.ZIP", "last year's, sorting last");
+    TWindowHarness window(installation, At(2026, 1, 2));
+    TfrmMain& form = *window.Form;
+    form.FormCreate();
+    EXPECT_EQ(form.ArchiveList.Last(), "T:\\Program\\TAV9-2512311200.ZIP");  // the shown order stays
+    EXPECT_EQ(form.ArchiveList.Newest(), "T:\\Program\\TAV1-2601020800.ZIP");
+    EXPECT_TRUE(form.Enabled(TControl::btnWeb));
+    EXPECT_TRUE(form.Enabled(TControl::btnSend));
+    EXPECT_TRUE(form.Enabled(TControl::btnCopy));
+}
+
 TEST_F(MainWindowTest, TheNewYearDisablesLastYearsArchive) {
     TSampleInstallation installation;
     installation.Drive.WriteFile("Program/TAV12-2612311159.ZIP", "z");

@@ -39,6 +39,32 @@ TEST(PathRulesTest, IsArchiveNameAcceptsTheArchiveShapeOnly) {
     }
 }
 
+// Only the program's own unfinished archives are clean-up's business.
+TEST(PathRulesTest, IsTemporaryArchiveNameTakesTheProgramsOwnShapeOnly) {
+    const struct {
+        const char* Name;
+        int32_t Attr;
+        bool Expected;
+    } cases[] = {
+        {"~TAV12345-2612151030.ZIP", faArchive, true},
+        {"~tav1-2612151030.zip", 0, true},
+        {"~TAV A B-2612151030.ZIP", 0, true},   // an ID with blanks, as typed
+        {"~TAVERN.ZIP", 0, false},
+        {"~TAV-2612151030.ZIP", 0, false},      // no ID: never made by the program
+        {"~TAV12612151030.ZIP", 0, false},      // no hyphen
+        {"~TAV1-261215103.ZIP", 0, false},      // nine digits
+        {"~TAV1-2612151030.ZIP.TMP", 0, false},
+        {"TAV1-2612151030.ZIP", 0, false},      // a finished archive
+        {"~TAV1-2612151030.ZIP", faDirectory, false},
+    };
+    for (const auto& c : cases) {
+        TSearchRec entry;
+        entry.Name = c.Name;
+        entry.Attr = c.Attr;
+        EXPECT_EQ(IsTemporaryArchiveName(entry), c.Expected) << c.Name;
+    }
+}
+
 TEST(PathRulesTest, EnsureBackslash) {
     const std::pair<const char*, const char*> cases[] = {
         {"", ""},       {"D:", "D:\\"},           {"D", "D"},
@@ -77,6 +103,27 @@ TEST(ArchiveListTest, SortedCaseBlindWithoutDuplicates) {
     EXPECT_EQ(list[0], "C:\\p\\TAVA-2612151031.ZIP");  // the SCIS ID sorts first
     EXPECT_EQ(list[1], "C:\\p\\tavb-2612151029.zip");
     EXPECT_EQ(list.Last(), "C:\\p\\TAVB-2701010000.ZIP");
+}
+
+// The newest archive is the one whose name carries the latest date and
+// time, whatever its SCIS ID; among equal stamps the last in list order.
+TEST(ArchiveListTest, NewestIsTheLatestDateAndTimeInTheName) {
+    const struct {
+        std::vector<std::string> Names;
+        std::string Newest;
+    } cases[] = {
+        {{"TAV1-2601100905.ZIP", "TAV9-2601100900.ZIP"}, "TAV1-2601100905.ZIP"},
+        {{"TAV1-2612151030.ZIP", "TAV9-2512311200.ZIP"}, "TAV1-2612151030.ZIP"},
+        {{"TAV1-2612151030.ZIP", "tav1-2612151031.zip"}, "tav1-2612151031.zip"},
+        {{"TAVA-2612151030.ZIP", "TAVB-2612151030.ZIP"}, "TAVB-2612151030.ZIP"},  // a tie: the last by name
+        {{"TAV5-2601010000.ZIP"}, "TAV5-2601010000.ZIP"},
+    };
+    for (const auto& c : cases) {
+        TArchiveList list;
+        for (const std::string& name : c.Names) list.Add("C:\\p\\" + name);
+        EXPECT_EQ(list.Newest(), "C:\\p\\" + c.Newest);
+    }
+    EXPECT_THROW(TArchiveList().Newest(), std::out_of_range);
 }
 
 }  // namespace

@@ -35,8 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, TextLineReaderTest,
     ::testing::Values(LinesCase{"", {}}, LinesCase{"one", {"one"}}, LinesCase{"one\n", {"one"}},
                       LinesCase{"one\r\ntwo\r\n", {"one", "two"}}, LinesCase{"one\ntwo", {"one", "two"}},
-                      LinesCase{"\n\n", {"", ""}}, LinesCase{"a\rb\n", {"a\rb"}},
-                      LinesCase{"a\r\r\n", {"a\r"}}, LinesCase{"\r\n", {""}}));
+                      LinesCase{"\n\n", {"", ""}}, LinesCase{"\r\n", {""}},
+                      // CR alone ends a line too, so files of all three conventions read alike.
+                      LinesCase{"a\rb\n", {"a", "b"}}, LinesCase{"a\r\r\n", {"a", ""}},
+                      LinesCase{"Bay School\r20261214 16:45\r", {"Bay School", "20261214 16:45"}},
+                      LinesCase{"\r\r\n\n", {"", "", ""}}));
 
 TEST(TextLineReaderSeamTest, LinesAndCrLfAcrossBlockBoundaries) {
     const size_t block = TStAnsiTextStream::kTextBufferSize;
@@ -45,6 +48,23 @@ TEST(TextLineReaderSeamTest, LinesAndCrLfAcrossBlockBoundaries) {
     text += "\r\nsecond\r\n";
     text += std::string(3 * block, 'y');  // a line longer than several blocks
     EXPECT_EQ(ReadAll(text), (std::vector<std::string>{std::string(block - 1, 'x'), "second", std::string(3 * block, 'y')}));
+    // CR-only ends: a CR last in a block with no LF after it is one line end.
+    std::string crOnly(block - 1, 'x');
+    crOnly += "\rsecond\r";
+    EXPECT_EQ(ReadAll(crOnly), (std::vector<std::string>{std::string(block - 1, 'x'), "second"}));
+}
+
+// A line longer than the limit keeps its start and the rest is read past:
+// the next line is the one after it.
+TEST(TextLineReaderSeamTest, ALongLineIsCutAndReadPast) {
+    const std::string text = std::string(5 * TStAnsiTextStream::kTextBufferSize, 't') + "\r\nstamp\n";
+    TMemoryStream stream;
+    stream.Write(text.data(), static_cast<int32_t>(text.size()));
+    stream.SetPosition(0);
+    TStAnsiTextStream reader(stream);
+    EXPECT_EQ(reader.ReadLine(10), "tttttttttt");
+    EXPECT_EQ(reader.ReadLine(10), "stamp");
+    EXPECT_TRUE(reader.AtEndOfStream());
 }
 
 // A stream that fails on its second read.

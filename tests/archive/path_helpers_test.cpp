@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#ifndef _WIN32
+#include <sys/mount.h>
+#endif
+
 #include "archive/archive_errors.h"
 #include "platform/file_system.h"
 #include "support/temp_drive.h"
@@ -117,6 +122,31 @@ TEST(PathHelpers, ShortPathOfKeepsLongNamesAndReportsWhatIsMissing) {
     }
     EXPECT_THROW(ShortPathOf("T:\\Pelmark\\Backup\\MISSING.DBF"), EAbFileNotFound);
 }
+
+#ifndef _WIN32
+// A folder of a fixed and of a removable drive holding a small file system
+// of its own: its free space is that file system's, not the drive root's.
+TEST(PathHelpers, DriveFreeSpaceMeasuresTheFoldersOwnFileSystem) {
+    if (!testing::CanMakeDrivesOfAnyType()) GTEST_SKIP() << "needs a removable test drive";
+    const std::string usb = testing::MakeHostTempFolder("usb");
+    TTempDrive drive('T', "fixed", "E=removable:" + usb);
+    drive.MakeFolder("Program");
+    const std::string program = drive.HostPath("Program");
+    if (!testing::MountSmallDisk(program, "512k")) GTEST_SKIP() << "cannot mount a small disk here";
+    const std::string stick = usb + "/Stick";
+    testing::WriteHostFile(program + "/placeholder", "");
+    std::filesystem::create_directory(stick);
+    const bool stickMounted = mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=256k") == 0;
+    EXPECT_LE(DriveFreeSpace("T:\\Program\\TAV1-2612150905.ZIP"), 512 << 10);
+    EXPECT_GT(DriveFreeSpace("T:\\TAV1-2612150905.ZIP"), 512 << 10);
+    if (stickMounted) {
+        EXPECT_LE(DriveFreeSpace("E:\\Stick\\TAV1-2612150905.ZIP"), 256 << 10);
+        umount2(stick.c_str(), MNT_DETACH);
+    }
+    testing::UnmountSmallDisk(program);
+    testing::RemoveHostTree(usb);
+}
+#endif
 
 TEST(PathHelpers, FoldersDrivesAndTempNames) {
     if (!testing::CanMakeDrivesOfAnyType()) GTEST_SKIP() << "needs a removable and a RAM-disk test drive";

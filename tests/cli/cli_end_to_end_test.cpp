@@ -204,10 +204,11 @@ bool HoldsASwapFile(pid_t pid) {
     return false;
 }
 
-// A zip stopped from outside while it works: Ctrl-C, SIGTERM, or the
-// file-size limit reached while the swap file grows. The swap files go with
-// the process; the archive it was building is not taken for an archive, and
-// the next run removes it.
+// A zip stopped from outside while it works: Ctrl-C, SIGTERM, SIGHUP, or
+// the file-size limit reached while the swap file grows. The swap files go
+// with the process; the archive it was building goes too when a signal
+// stopped it, and otherwise is not taken for an archive, and the next run
+// removes it.
 TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
     drive_.WriteFile("Pelmark/Backup/CAT.DBF", testing::PseudoRandomBytes(24 << 20, 31));
     const struct {
@@ -217,6 +218,7 @@ TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
     } cases[] = {
         {"Ctrl-C", SIGINT, RLIM_INFINITY},
         {"SIGTERM", SIGTERM, RLIM_INFINITY},
+        {"SIGHUP", SIGHUP, RLIM_INFINITY},
         {"a file-size limit", 0, 3 << 20},
     };
     for (const auto& c : cases) {
@@ -245,7 +247,11 @@ TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
         EXPECT_TRUE(WIFSIGNALED(status)) << c.what << ": " << testing::ReadHostFile(out);
         std::set<std::string> left = ProgramFolder(drive_.HostPath("bin"));
         left.erase("tavzip-cli");
-        for (const std::string& name : left) EXPECT_NE(name.rfind("VMS", 0), 0u) << c.what << ": " << name;
+        for (const std::string& name : left) {
+            EXPECT_NE(name.rfind("VMS", 0), 0u) << c.what << ": " << name;
+            if (c.signal != 0) EXPECT_NE(name.rfind("~TAV", 0), 0u) << c.what << ": " << name;
+        }
+        if (c.signal != 0) EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
         const TResult list = Run("list");
         EXPECT_EQ(list.Out, "") << c.what;
     }
@@ -369,6 +375,24 @@ TEST_F(CliEndToEndTest, ControlCharactersFromFilesAndTheServerAreShownEscaped) {
     EXPECT_EQ(send.Status, 1);
     EXPECT_EQ(send.Err, "Unable to send email. ERROR: 5.7.1 \\x1B]0;pwned\\x07 no \\u009B2J \\x9B2J \xc3\xa9t\xc3\xa9\n")
         << send.Err;
+}
+
+// A CR in a file name or a setting is shown escaped, so it cannot forge a
+// line of list or check; the messages' own line breaks stay breaks.
+TEST_F(CliEndToEndTest, ACarriageReturnFromAFileNameOrASettingForgesNoLine) {
+    drive_.WriteFile("bin/TAV9\rforged-2612150905.ZIP", "a name with a CR");
+    const TResult list = Run("list");
+    EXPECT_EQ(list.Out, "T:\\bin\\TAV9\\x0Dforged-2612150905.ZIP\n") << list.Out;
+    drive_.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=mail.example\rMail: forged\r\nFrom=a@b.example\r\n");
+    const TResult check = Run("check");
+    ASSERT_EQ(check.Status, 0) << check.Err;
+    EXPECT_NE(check.Out.find("Mail: mail.example\\x0DMail: forged port 25"), std::string::npos) << check.Out;
+    EXPECT_EQ(check.Out.find('\r'), std::string::npos);
+    // A paragraph break of the program's own message is an empty line.
+    drive_.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=mail.example\r\n");
+    const TResult unconfigured = Run("check");
+    EXPECT_NE(unconfigured.Out.find("Send Mail has not been configured!\n\nTo enable sending mail"), std::string::npos)
+        << unconfigured.Out;
 }
 
 // A PelUtil.exe without a readable version is reported, and zip and send go

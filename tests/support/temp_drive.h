@@ -78,7 +78,9 @@ bool FilesToDeleteOnCloseKeepTheirNames();
 // A small disk of its own at hostFolder: a tmpfs of the given size ("760k")
 // mounted in a mount namespace of this test process only. False (and the
 // caller skips) where the process may not mount, and on Windows.
-bool MountSmallDisk(const std::string& hostFolder, const std::string& size);
+// With readOnly the disk refuses every write (as a folder the user may not
+// write to does, also for root).
+bool MountSmallDisk(const std::string& hostFolder, const std::string& size, bool readOnly = false);
 void UnmountSmallDisk(const std::string& hostFolder);
 
 // Whether TTempDrive can make drives of every type and extra drives: the
