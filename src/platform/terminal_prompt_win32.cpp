@@ -70,7 +70,7 @@ std::optional<std::string> PromptOnTerminal(const std::string& prompt, bool echo
 }
 
 std::optional<std::string> ReadStandardInputLine() {
-    std::cout.flush();
+    ConsoleOut().flush();  // a prompt written before shows first
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == INVALID_HANDLE_VALUE || input == nullptr) return std::nullopt;
     std::string line;
