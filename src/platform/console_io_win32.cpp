@@ -4,14 +4,14 @@
 
 #include "platform/console_io.h"
 
+#include "platform/windows_api.h"  // before the shell's header, which needs it
+
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <ostream>
 #include <streambuf>
-
-#include "platform/windows_api.h"
 
 namespace tavzip {
 
