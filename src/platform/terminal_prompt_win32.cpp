@@ -4,6 +4,8 @@
 // The answer is read as UTF-16 and handed on as UTF-8.
 #include "platform/terminal_prompt.h"
 
+#include "platform/console_io.h"
+
 #include <iostream>
 
 #include "platform/windows_api.h"

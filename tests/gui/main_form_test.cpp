@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -631,13 +632,21 @@ TEST_F(MainFormTest, SendTimingBesideTheCommandLine) {
         send();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    for (int round = 0; round < 3; ++round) {
-        const double window = time([&] { form->btnSend->click(); });
-        const double commandLine = time([&] { console.Form->btnSendClick(); });
-        std::printf("send of %s MiB: window %.3f s, command line %.3f s, ratio %.2f\n", megabytes, window, commandLine,
-                    window / commandLine);
+    // Alternating which goes first, so that a busy machine weighs on both.
+    std::vector<double> windows, commandLines;
+    for (int round = 0; round < 5; ++round) {
+        const auto windowSend = [&] { windows.push_back(time([&] { form->btnSend->click(); })); };
+        const auto commandLineSend = [&] { commandLines.push_back(time([&] { console.Form->btnSendClick(); })); };
+        if (round % 2 == 0) windowSend(), commandLineSend();
+        else commandLineSend(), windowSend();
+        std::printf("send of %s MiB: window %.3f s, command line %.3f s\n", megabytes, windows.back(),
+                    commandLines.back());
     }
-    EXPECT_EQ(server.ReceivedCount(), 6);
+    std::sort(windows.begin(), windows.end());
+    std::sort(commandLines.begin(), commandLines.end());
+    std::printf("medians: window %.3f s, command line %.3f s, ratio %.2f\n", windows[2], commandLines[2],
+                windows[2] / commandLines[2]);
+    EXPECT_EQ(server.ReceivedCount(), 10);
 }
 
 }  // namespace
