@@ -12,12 +12,13 @@ Checked:
 - the received attachment is exactly the archive;
 - a data folder, a copy folder and a school title outside ASCII (a folder
   name no ANSI code page holds) pass the command line and come out right:
-  UTF-8 in a pipe, and the mail's subject;
+  in a console, UTF-8 in a pipe, and the mail's subject;
 - the version resource carries the product's own values.
 
 Usage: cli_end_to_end.py WINE64 TAVZIP_CLI_EXE   (WINEPREFIX set)
 """
 import os
+import pty
 import shutil
 import subprocess
 import sys
@@ -47,6 +48,25 @@ def only_archive(folder):
     return os.path.join(folder, names[0])
 
 
+def in_console(command, env):
+    """What command writes to a terminal, decoded as UTF-8."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave, env=env)
+    os.close(slave)
+    shown = b""
+    while True:
+        try:
+            data = os.read(master, 4096)
+        except OSError:  # the terminal's other end closed
+            break
+        if not data:
+            break
+        shown += data
+    process.wait(timeout=120)
+    os.close(master)
+    return shown.decode("utf-8", "replace")
+
+
 def names_outside_ascii(wine64, env, drive_c, port, out):
     """A second installation in a folder whose name no ANSI code page holds
     in full, with a school title outside ASCII: check, zip, send and copy
@@ -65,6 +85,11 @@ def names_outside_ascii(wine64, env, drive_c, port, out):
     status, stdout, stderr = run([wine64, cli, "check", "--data", data], env)
     if status != 0 or f"Data folder: {data}\\" not in stdout.splitlines():
         fail(f"check of {data} under Wine: status {status}\n{stdout}\n{stderr}")
+    # In a console (Wine's, on a pseudo-terminal) the text goes through the
+    # console's wide output and reaches the terminal as UTF-8.
+    shown = in_console([wine64, cli, "check", "--data", data], dict(env, LANG="C.UTF-8"))
+    if f"Data folder: {data}\\" not in shown:
+        fail(f"check of {data} in a console showed:\n{shown!r}")
     status, stdout, stderr = run([wine64, cli, "zip", "--scis", "77", "--data", data], env)
     if status != 0 or "created successfully." not in stdout:
         fail(f"zip of {data} under Wine: status {status}\n{stdout}\n{stderr}")
