@@ -170,7 +170,8 @@ TEST(ScreenshotWin32Test, MainWindowWhileSendingAndTheStopQuestion) {
         if (phase == 0 && form.StatusBarText().rfind("Sending email. Bytes sent: ", 0) == 0) {
             firstCount = form.StatusBarText();
             phase = 1;
-        } else if (phase == 1 && form.StatusBarText() != firstCount) {  // the count moves
+        } else if (phase == 1 && form.StatusBarText().size() >= firstCount.size() + 4) {
+            // The count has moved on by a few hundred times.
             Settle();
             EXPECT_TRUE(SaveScreenArea(form.Handle(), out + "\\windows_sending.bmp"));
             phase = 2;
