@@ -645,7 +645,9 @@ TEST_F(MainFormWin32Test, ClosingTheWindowWhileItSendsAsksWhetherToStop) {
         EXPECT_EQ(responder.Boxes[1].Text,
                   stop ? "Sending was stopped." : "Unable to send email. ERROR: Read timed out.");
         EXPECT_EQ(form->Closed(), stop);
-        if (!stop) EXPECT_EQ(form->StatusBarText(), "");
+        if (!stop) {
+            EXPECT_EQ(form->StatusBarText(), "");
+        }
     }
 }
 
@@ -676,7 +678,7 @@ TEST_F(MainFormWin32Test, SendTimingBesideTheCommandLine) {
         return (GetTickCount() - start) / 1000.0;
     };
     std::vector<double> windows, commandLines;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         const auto windowSend = [&] { windows.push_back(time([&] { testing::Click(form->Control("btnSend")); })); };
         const auto commandLineSend = [&] { commandLines.push_back(time([&] { console.Form->btnSendClick(); })); };
         if (round % 2 == 0) windowSend(), commandLineSend();
@@ -686,8 +688,8 @@ TEST_F(MainFormWin32Test, SendTimingBesideTheCommandLine) {
     }
     std::sort(windows.begin(), windows.end());
     std::sort(commandLines.begin(), commandLines.end());
-    std::printf("medians: window %.3f s, command line %.3f s, ratio %.2f\n", windows[1], commandLines[1],
-                windows[1] / commandLines[1]);
+    std::printf("medians: window %.3f s, command line %.3f s, ratio %.2f\n", windows[2], commandLines[2],
+                windows[2] / commandLines[2]);
     for (const auto& box : responder.Boxes) EXPECT_EQ(box.Text, "Email has been sent!");
 }
 
