@@ -4,9 +4,12 @@
 #   ./run.sh --demo   the same on a sample installation with a local mail sink
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install_deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j"$(nproc)"
+# Only what the window, the command line and the demo need; ./test.sh adds the rest.
+scripts/install_deps.sh run
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVZIP_TESTS=OFF -DTAVZIP_BENCH=OFF >/dev/null
+targets=(tavzip-cli)
+[ -d build/release/src/gui ] && targets+=(tavzip)  # the window, when Qt 6 was found
+cmake --build build/release -j"$(nproc)" --target "${targets[@]}"
 
 if [ "${1:-}" = "--demo" ]; then
   exec demo/run_demo.sh build/release

@@ -8,7 +8,7 @@ scripts/install_deps.sh
 jobs=$(nproc)
 
 echo "== normal build"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVZIP_TESTS=ON -DTAVZIP_BENCH=ON >/dev/null
 cmake --build build/release -j"$jobs"
 (cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 

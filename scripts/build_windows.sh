@@ -1,17 +1,54 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 into build/windows/ and
-# writes dist/TAVZip-<version>-win64.zip (the programs and README.txt).
-#   --tests   build the test programs as well (run them with ctest under Wine)
+# writes the package a school downloads: the programs and README.txt in
+# dist/TAVZip-<version>-win64.zip.
+#   --mailbox ADDRESS    the survey's mailbox the Send button mails the archive to
+#   --upload-page URL    the survey's upload page (its query is ?action=tavupload)
+#   --tests              build the test programs as well (run them with ctest under Wine)
+# Without --mailbox and --upload-page the build carries the placeholders in
+# the example domains: its package is named ...-win64-example.zip, its
+# README.txt says so at the top, and its Send button mails no server beyond
+# the computer it runs on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() { echo "usage: $0 [--mailbox ADDRESS] [--upload-page URL] [--tests]" >&2; exit 2; }
 tests=OFF
-for argument in "$@"; do
-  case "$argument" in
+example_mailbox="survey@support.example.com"
+example_page="https://survey.example.com/upload?action=tavupload"
+mailbox="$example_mailbox"
+page="$example_page"
+while [ $# -gt 0 ]; do
+  case "$1" in
     --tests) tests=ON ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+    --mailbox) [ $# -ge 2 ] || usage; mailbox="$2"; shift ;;
+    --mailbox=*) mailbox="${1#*=}" ;;
+    --upload-page) [ $# -ge 2 ] || usage; page="$2"; shift ;;
+    --upload-page=*) page="${1#*=}" ;;
+    *) usage ;;
   esac
+  shift
 done
+
+# The values are compiled into the programs as C strings: keep them plain.
+if ! [[ "$mailbox" =~ ^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$ ]]; then
+  echo "$0: --mailbox \"$mailbox\" is not a mail address (name@domain)" >&2; exit 2
+fi
+if ! [[ "$page" =~ ^https?://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~%/-]*)?\?action=tavupload$ ]]; then
+  echo "$0: --upload-page \"$page\" is not an http(s) address ending in ?action=tavupload" >&2; exit 2
+fi
+
+# A domain reserved for examples and tests (example.com/.net/.org, .example,
+# .test, .invalid, .localhost) marks an example build.
+reserved() {
+  local domain=${1,,}
+  domain=${domain%.}
+  [[ "$domain" =~ (^|\.)(example\.(com|net|org)|example|test|invalid|localhost)$ ]]
+}
+page_host=${page#*://}
+page_host=${page_host%%[/:?]*}
+example=no
+if reserved "${mailbox#*@}" || reserved "$page_host"; then example=yes; fi
 
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres zip; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install_deps.sh installs it)" >&2; exit 1; }
@@ -19,7 +56,8 @@ done
 
 build=build/windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTAVZIP_TESTS="$tests" -DTAVZIP_BENCH=OFF -DTAVZIP_GUI=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DTAVZIP_TESTS="$tests" -DTAVZIP_BENCH=OFF -DTAVZIP_GUI=ON \
+  -DTAVZIP_SUPPORT_MAILBOX="$mailbox" -DTAVZIP_UPLOAD_PAGE="$page" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -29,10 +67,22 @@ programs+=("$build/src/gui_win32/tavzip.exe")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "${programs[@]}" "$stage/"
-sed "s/@VERSION@/$version/" scripts/windows_readme.txt | sed 's/$/\r/' >"$stage/README.txt"
+{
+  if [ "$example" = yes ]; then
+    sed "s|@MAILBOX@|$mailbox|" scripts/windows_readme_example.txt
+    echo
+  fi
+  sed -e "s/@VERSION@/$version/" -e "s|@MAILBOX@|$mailbox|" -e "s|@UPLOAD_PAGE@|$page|" scripts/windows_readme.txt
+} | sed 's/$/\r/' >"$stage/README.txt"
 mkdir -p dist
-archive="dist/TAVZip-$version-win64.zip"
+suffix=""
+[ "$example" = yes ] && suffix="-example"
+archive="dist/TAVZip-$version-win64$suffix.zip"
 rm -f "$archive"
 (cd "$stage" && zip -q -X "$OLDPWD/$archive" ./*)
 echo "$archive:"
 unzip -l "$archive" | sed -n '4,$p'
+if [ "$example" = yes ]; then
+  echo "This is an example build (mailbox $mailbox, upload page $page): not for schools."
+  echo "Build the package to hand out with: $0 --mailbox ADDRESS --upload-page URL"
+fi

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when
-# any is missing. Works as root or through sudo.
+# Installs the Debian packages that are missing, as root or through sudo.
+#   scripts/install_deps.sh run    what the window, the command line and the demo need
+#                                  (./run.sh)
+#   scripts/install_deps.sh        everything: that, plus the tests, benchmarks and the
+#                                  Windows build with Wine (./test.sh)
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config libdeflate-dev
-  libgtest-dev zlib1g-dev
-  libssl-dev openssl
-  qt6-base-dev libgl1-mesa-dev
+# Building and running the window program, tavzip-cli and the demo.
+run_packages=(
+  cmake g++ make pkg-config
+  libssl-dev openssl                  # TLS for mail; the demo's certificates
+  qt6-base-dev libgl1-mesa-dev        # the window
+  xdg-utils                           # the Website button opens the browser
+  python3 python3-aiosmtpd            # the demo's sample installation and mail sink
+)
+# The tests, the benchmarks and the Windows build.
+test_packages=(
+  libgtest-dev zlib1g-dev libdeflate-dev
   unzip zip p7zip-full
-  python3 python3-aiosmtpd
   xvfb xauth
-  xdg-utils
   locales
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine
   libgnutls30  # the TLS under Wine's Schannel; only recommended by wine, so named here
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,10 @@
 
 #include "app/build_settings.h"
 
+#include <algorithm>
+
+#include "mail/tcp_client.h"
+
 #ifndef TAVZIP_SUPPORT_MAILBOX
 #define TAVZIP_SUPPORT_MAILBOX "survey@support.example.com"
 #endif
@@ -34,5 +38,39 @@ const std::string& ApplicationTitle() {
     static const std::string value = "TAV Zip";
     return value;
 }
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
+// Whether name is suffix itself or a name under it ("a.example.com").
+bool IsOrUnder(const std::string& name, const std::string& suffix) {
+    if (name == suffix) return true;
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           name[name.size() - suffix.size() - 1] == '.';
+}
+
+}  // namespace
+
+bool IsReservedMailDomain(const std::string& address) {
+    const size_t at = address.rfind('@');
+    std::string domain = Lower(at == std::string::npos ? address : address.substr(at + 1));
+    while (!domain.empty() && domain.back() == '.') domain.pop_back();  // a rooted name
+    for (const char* reserved : {"example.com", "example.net", "example.org", "example", "test", "invalid", "localhost"})
+        if (IsOrUnder(domain, reserved)) return true;
+    return false;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    const std::string name = Lower(host);
+    if (name == "localhost" || name == "localhost.") return true;
+    return name.rfind("127.", 0) == 0 && TIdTCPClient::IsDottedQuad(name);
+}
+
+bool BuiltWithoutSurveyMailbox() { return IsReservedMailDomain(SupportMailbox()); }
 
 }  // namespace tavzip

@@ -13,4 +13,15 @@ const std::string& ProgramVersion();
 // The application title: "TAV Zip".
 const std::string& ApplicationTitle();
 
+// Whether the address's domain is one reserved for examples and tests:
+// example.com, example.net, example.org, or a name under the top-level
+// names example, test, invalid or localhost (any letter case).
+bool IsReservedMailDomain(const std::string& address);
+// Whether host names this computer itself: "localhost" or 127.x.x.x.
+bool IsLoopbackHost(const std::string& host);
+// Whether this build still carries a placeholder instead of the survey's
+// mailbox. Such a copy mails nothing to the world: its Send refuses unless
+// the mail server is on this computer (a demo's or a test's sink).
+bool BuiltWithoutSurveyMailbox();
+
 }  // namespace tavzip

@@ -10,8 +10,11 @@
 
 #include "app/build_settings.h"
 #include "app/main_window.h"
+#include "mail/errors.h"
 #include "mail/mailbox.h"
 #include "platform/platform_error.h"
+#include "platform/scope_guard.h"
+#include "platform/wait_hook.h"
 
 namespace tavzip {
 
@@ -23,11 +26,33 @@ std::string TitleForMail(std::string title) {
     return title;
 }
 
+// Raised by the wait hook when the user stopped the send.
+class ESendingStopped : public std::runtime_error {
+public:
+    ESendingStopped() : std::runtime_error(texts::SendingStopped) {}
+};
+
 }  // namespace
+
+bool TfrmMain::AskStopSending() {
+    if (!sending_) return false;
+    if (stopRequested_) return true;
+    if (!View().ShowQuestion(texts::StopSendingQuestion)) return false;
+    stopRequested_ = sending_;  // the send may have ended while the question was open
+    return true;
+}
 
 TCommandResult TfrmMain::SendMail() {
     if (ArchiveList.Empty()) {
         View().ShowMessage(texts::NoArchiveToSend);
+        return TCommandResult::crFailed;
+    }
+    // A copy built with the example mailbox would mail a domain that exists
+    // for documentation only; it still mails a sink on this computer, which
+    // is how the demo and the tests run it.
+    if (BuiltWithoutSurveyMailbox() && !IsLoopbackHost(MailHost)) {
+        View().Beep();
+        View().ShowMessage(texts::BuiltWithoutMailbox);
         return TCommandResult::crFailed;
     }
     // Settings that cannot give a proper transaction are refused before the
@@ -77,16 +102,43 @@ TCommandResult TfrmMain::SendMail() {
         if (dynamic_cast<TIdAttachment*>(&parts[i]) != nullptr) parts.Delete(i);
     TIdAttachment::Create(parts, ArchiveList.Newest());
 
+    // While the client waits on the network the window handles its
+    // messages (paints, the question to stop); a stop ends the wait.
     bool sent = false;
+    bool stopped = false;
     std::string error;
-    try {
-        SMTP_.Connect(1000);
-        SMTP_.Send(MailMessage_);
-        sent = true;
-    } catch (const std::exception& e) {
-        error = e.what();
+    sending_ = true;
+    stopRequested_ = false;
+    {
+        TScopeGuard notSending([this] { sending_ = false; });
+        TWaitHookScope waiting([this] {
+            View().ProcessMessages();
+            if (stopRequested_) throw ESendingStopped();
+        });
+        const std::string where = " (" + MailHost + " port " + std::to_string(MailPort) + ")";
+        try {
+            try {
+                SMTP_.Connect(1000);
+            } catch (const EIdConnectException& e) {
+                throw EIdConnectException(e.what() + where);  // a refused or unreachable server
+            } catch (const EIdConnectTimeout& e) {
+                throw EIdConnectException(e.what() + where);
+            } catch (const EIdSocketError& e) {
+                throw EIdConnectException(e.what() + where);  // a name that is not found
+            }
+            SMTP_.Send(MailMessage_);
+            sent = true;
+        } catch (const ESendingStopped&) {
+            stopped = true;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
     }
-    if (SMTP_.IsConnected()) {
+    if (stopped) {
+        // Dropped at once, without QUIT: the message was never ended, so the
+        // server discards what it got.
+        SMTP_.TIdTCPConnection::Disconnect();
+    } else if (SMTP_.IsConnected()) {
         try {
             SMTP_.Disconnect();
         } catch (const std::exception&) {
@@ -95,6 +147,10 @@ TCommandResult TfrmMain::SendMail() {
     }
     SetCursor(TCursorShape::crDefault);
     SetStatusText("");
+    if (stopped) {
+        View().ShowMessage(texts::SendingStopped);
+        return TCommandResult::crCancelled;
+    }
     if (sent) {
         View().ShowMessage(texts::EmailSent);
         return TCommandResult::crSucceeded;

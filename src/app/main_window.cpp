@@ -64,6 +64,11 @@ TfrmMain::TfrmMain(TMainWindowServices services)
     SMTP_.WriteTimeout = kMailInactivityLimitMs;
     SMTP_.MaxLineAction = maException;
     SMTP_.OnWork = [this](TIdComponent& sender, TWorkMode mode, int32_t count) { SMTPWork(sender, mode, count); };
+    SMTP_.OnWorkBegin = [this](TIdComponent&, TWorkMode, int32_t) {
+        workThrottle_.Reset();
+        lastWorkCount_ = 0;
+    };
+    SMTP_.OnWorkEnd = [this](TIdComponent&, TWorkMode) { ShowBytesSent(lastWorkCount_); };
 
     MailMessage_.SetEncoding(meMIME);
     MailMessage_.SetAttachmentEncoding("MIME");
@@ -250,8 +255,13 @@ std::string TfrmMain::GroupThousands(int64_t value) {
 }
 
 void TfrmMain::SMTPWork(TIdComponent&, TWorkMode, int32_t AWorkCount) {
-    SetStatusText(texts::BytesSent + GroupThousands(AWorkCount));
-    View().RepaintStatusBar();  // the window handles no messages while it sends
+    lastWorkCount_ = AWorkCount;
+    if (workThrottle_.Due(std::chrono::steady_clock::now())) ShowBytesSent(AWorkCount);
+}
+
+void TfrmMain::ShowBytesSent(int32_t count) {
+    SetStatusText(texts::BytesSent + GroupThousands(count));
+    View().RepaintStatusBar();
 }
 
 void TfrmMain::StBrowserSelChanged(TStBrowser& Sender) { SetStatusText(Sender.SelectedFolder); }

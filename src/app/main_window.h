@@ -32,6 +32,7 @@
 #include "app/folder_browser.h"
 #include "app/main_window_view.h"
 #include "app/shell.h"
+#include "app/update_throttle.h"
 #include "archive/meter.h"
 #include "archive/zipper.h"
 #include "mail/component.h"
@@ -126,6 +127,12 @@ inline std::string SettingsCut(const std::string& path) {
     return "The settings file " + path + " is larger than " + std::to_string(kIniFileMaxSize >> 20) +
            " MB; only its first " + std::to_string(kIniFileMaxSize >> 20) + " MB were read.";
 }
+inline const std::string SendingStopped = "Sending was stopped.";
+inline const std::string StopSendingQuestion =
+    "The archive is still being sent.\r\rStop sending it? Nothing is delivered then.";
+inline const std::string BuiltWithoutMailbox =
+    "This copy of TAV Zip was built without the survey's mailbox, so it cannot mail the archive.\r\r"
+    "Use Website or Copy file instead, or get the TAV Zip package that the survey hands out.";
 inline const std::string NoProgramFolder =
     "The program's own folder lies on no drive, so there is no folder to write the archive to.\r\r"
     "Start the program from a folder on one of the drives.";
@@ -169,6 +176,15 @@ public:
     }
     // Whether a command is running (clicks are ignored meanwhile).
     bool Busy() const { return busy_; }
+    // Whether the mail command is running. While it waits on the network
+    // the window keeps handling its messages; closing the window then asks
+    // AskStopSending.
+    bool Sending() const { return sending_; }
+    // Asks whether to stop the running send; on Yes the send ends at its
+    // next wait, the connection is dropped at once (the message is never
+    // ended, so nothing is delivered) and "Sending was stopped." is shown.
+    // Returns the answer; false when nothing is being sent.
+    bool AskStopSending();
     // Whether the last data folder check stopped at the version of
     // PelUtil.exe (the check reports it; the other commands may go on).
     bool VersionUnreadable() const { return versionUnreadable_; }
@@ -200,6 +216,8 @@ public:
     TCommandResult btnWebClick();
     TCommandResult btnSFolderClick();
     void btnCloseClick();
+    // Shows the byte count at most ten times a second (TUpdateThrottle);
+    // the end of the work shows the final count.
     void SMTPWork(TIdComponent& Sender, TWorkMode AWorkMode, int32_t AWorkCount);
     void StBrowserSelChanged(TStBrowser& Sender);
     // Opens document through the shell; shows the shell's error if any.
@@ -252,6 +270,12 @@ private:
     TCursorShape cursor_ = TCursorShape::crDefault;
     bool busy_ = false;
     TCalendarDate startDate_;  // the date the window was created
+
+    bool sending_ = false;        // the mail command runs
+    bool stopRequested_ = false;  // the user asked to stop it
+    TUpdateThrottle workThrottle_;
+    int32_t lastWorkCount_ = 0;
+    void ShowBytesSent(int32_t count);
 
     bool itemFailed_ = false;  // the zipper reported a failed item
     bool versionUnreadable_ = false;

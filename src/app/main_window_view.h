@@ -59,7 +59,9 @@ public:
     // The view repaints the meter at once and processes pending messages.
     virtual void MeterChanged(TMeter meter, int percent) = 0;
     virtual void SetCursor(TCursorShape cursor) = 0;
-    // Lets the window system handle all pending messages (repaints).
+    // Lets the window system handle all pending messages (repaints, input).
+    // Also called while the mail command waits on the network, so the
+    // window stays painted and can be asked to stop the command.
     virtual void ProcessMessages() = 0;
     virtual void Beep() = 0;
 
@@ -73,6 +75,12 @@ public:
     virtual void ShowFailure(const std::string& text, const std::string& cause) {
         (void)cause;
         ShowErrorMessage(text);
+    }
+    // Question box: the application title as caption, Yes and No buttons;
+    // true for Yes. A view that cannot ask answers No.
+    virtual bool ShowQuestion(const std::string& text) {
+        (void)text;
+        return false;
     }
     // Message box owned by the main window with the given caption, an OK
     // button and no symbol.

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "platform/console_io.h"
+
 namespace tavzip::cli {
 
 namespace {
@@ -25,8 +27,8 @@ const std::map<TCommand, std::set<std::string>> kAccepted = {
 
 }  // namespace
 
-const char* UsageText() {
-    return "Usage: tavzip-cli COMMAND [OPTIONS]\n"
+std::string UsageText() {
+    return std::string("Usage: tavzip-cli COMMAND [OPTIONS]\n"
            "\n"
            "Packs $Details.txt, CAT.DBF and COAUTH.DBF of a library installation into a dated\n"
            "archive next to this program and delivers it to the support desk.\n"
@@ -40,8 +42,9 @@ const char* UsageText() {
            "  list                             list the archives next to this program\n"
            "  --help                           show this text\n"
            "  --version                        show the program's version\n"
-           "\n"
-           "FOLDER is a host path (/media/stick) or a drive path (E:\\). Without --data the\n"
+           "\n") +
+           FolderArgumentHelp() +
+           " Without --data the\n"
            "drives C: to Z: are searched for the folders Pelmark and Korvane. When the\n"
            "mail settings ask for a login, the password is asked for on the terminal, or\n"
            "read from standard input with --password-stdin.\n"

@@ -32,6 +32,6 @@ struct TOptions {
 std::optional<TOptions> ParseCommandLine(const std::vector<std::string>& arguments, std::string& error);
 
 // The --help text.
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace tavzip::cli

@@ -258,7 +258,9 @@ void TMainForm::Click(TCommandResult (TfrmMain::*handler)()) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (logic_ && logic_->Busy()) {
-        closeHeldBack_ = true;
+        // A send is stopped first, if the user wants that; the window
+        // closes when the command has returned.
+        if (!logic_->Sending() || logic_->AskStopSending()) closeHeldBack_ = true;
         event->ignore();
         return;
     }
@@ -319,6 +321,14 @@ void TMainForm::ShowErrorMessage(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), MessageText(text), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ErrorDialog"));
     box.exec();
+}
+
+bool TMainForm::ShowQuestion(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, ToQString(ApplicationTitle()), MessageText(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("QuestionDialog"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TMainForm::ShowMessageBox(const std::string& caption, const std::string& text) {

@@ -73,6 +73,7 @@ public:
     void Beep() override;
     void ShowMessage(const std::string& text) override;
     void ShowErrorMessage(const std::string& text) override;
+    bool ShowQuestion(const std::string& text) override;
     void ShowMessageBox(const std::string& caption, const std::string& text) override;
     void ShowException(const std::string& message) override;
 

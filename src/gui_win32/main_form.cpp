@@ -410,7 +410,9 @@ void TMainForm::Click(TCommandResult (TfrmMain::*handler)()) {
 void TMainForm::Close() {
     if (!window_) return;
     if (logic_ && logic_->Busy()) {
-        closeHeldBack_ = true;
+        // A send is stopped first, if the user wants that; the window
+        // closes when the command has returned.
+        if (!logic_->Sending() || logic_->AskStopSending()) closeHeldBack_ = true;
         return;
     }
     DestroyWindow(window_);
@@ -480,6 +482,10 @@ int TMainForm::Box(const std::string& caption, const std::string& text, UINT fla
 void TMainForm::ShowMessage(const std::string& text) { Box(ApplicationTitle(), text, MB_OK); }
 
 void TMainForm::ShowErrorMessage(const std::string& text) { Box("Error", text, MB_OK | MB_ICONERROR); }
+
+bool TMainForm::ShowQuestion(const std::string& text) {
+    return Box(ApplicationTitle(), text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
 
 void TMainForm::ShowMessageBox(const std::string& caption, const std::string& text) { Box(caption, text, MB_OK); }
 

@@ -5,7 +5,7 @@
 #include "mail/connect_thread.h"
 #include "mail/errors.h"
 #include "mail/text_util.h"
-#include "platform/clock.h"
+#include "platform/wait_hook.h"
 
 namespace tavzip {
 
@@ -84,23 +84,32 @@ void TIdTCPClient::Connect(int32_t timeoutMs) {
 void TIdTCPClient::TimedConnect(const std::string& ip, int32_t timeoutMs) {
     auto worker = std::make_unique<TIdConnectThread>(*ioHandler_, ip, static_cast<uint16_t>(Port));
     worker->Start();
-    int32_t remaining = timeoutMs;
-    while (remaining > kConnectPollStep) {
-        SleepMilliseconds(kConnectPollStep);
-        remaining -= kConnectPollStep;
-        if (worker->Finished()) {
-            remaining = 0;
-            break;
-        }
-    }
-    if (remaining > 0) SleepMilliseconds(static_cast<uint32_t>(remaining));
-    if (!worker->Finished()) {
-        // Wake the worker first and close only once it has let go of the
-        // socket: closed under it, the number could already name another file.
+    // Wake the worker first and close only once it has let go of the
+    // socket: closed under it, the number could already name another file.
+    const auto giveUp = [&] {
         worker->Terminate();
         ioHandler_->Abort();
         worker->WaitFor();
         ioHandler_->Close();
+    };
+    try {
+        // The pauses run the thread's wait hook, which may end the wait.
+        int32_t remaining = timeoutMs;
+        while (remaining > kConnectPollStep) {
+            PauseMilliseconds(kConnectPollStep);
+            remaining -= kConnectPollStep;
+            if (worker->Finished()) {
+                remaining = 0;
+                break;
+            }
+        }
+        if (remaining > 0) PauseMilliseconds(static_cast<uint32_t>(remaining));
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    if (!worker->Finished()) {
+        giveUp();
         throw EIdConnectTimeout();
     }
     worker->WaitFor();

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/wait_hook.h"
+
 namespace tavzip {
 
 namespace {
@@ -165,20 +167,24 @@ size_t TTcpSocket::Receive(void* buffer, size_t count) {
 
 bool TTcpSocket::WaitReadable(int timeoutMs) {
     pollfd wait{Handle(), POLLIN, 0};
-    for (;;) {
-        const int n = ::poll(&wait, 1, timeoutMs < 0 ? -1 : timeoutMs);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseLastError();
-        return n > 0;
-    }
+    return WaitInSlices(timeoutMs, [&](int slice) {
+        for (;;) {
+            const int n = ::poll(&wait, 1, slice < 0 ? -1 : slice);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) RaiseLastError();
+            return n > 0;
+        }
+    });
 }
 
 size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
+    RunWaitHook();
     if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
     return Receive(buffer, count);
 }
 
 size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
+    RunWaitHook();
     const int fd = Handle();
     for (;;) {
         const ssize_t n = ::send(fd, buffer, count, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -186,11 +192,14 @@ size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseLastError();
         pollfd wait{fd, POLLOUT, 0};
-        int ready = 0;
-        do ready = ::poll(&wait, 1, timeoutMs < 0 ? -1 : timeoutMs);
-        while (ready < 0 && errno == EINTR);
-        if (ready < 0) RaiseLastError();
-        if (ready == 0) throw ESocketError(wsaetimedout);
+        const bool writable = WaitInSlices(timeoutMs, [&](int slice) {
+            int ready = 0;
+            do ready = ::poll(&wait, 1, slice < 0 ? -1 : slice);
+            while (ready < 0 && errno == EINTR);
+            if (ready < 0) RaiseLastError();
+            return ready > 0;
+        });
+        if (!writable) throw ESocketError(wsaetimedout);
     }
 }
 

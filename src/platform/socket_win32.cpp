@@ -13,6 +13,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "platform/wait_hook.h"
 #include "platform/windows_api.h"
 
 namespace tavzip {
@@ -157,31 +158,39 @@ size_t TTcpSocket::Receive(void* buffer, size_t count) {
     return static_cast<size_t>(n);
 }
 
-bool TTcpSocket::WaitReadable(int timeoutMs) {
-    const SOCKET s = AsSocket(Handle());
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    const int n = ::select(0, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
+namespace {
+
+// One select() for readability or writability of s within sliceMs (below
+// 0: no limit).
+bool SelectOnce(SOCKET s, bool forWriting, int sliceMs) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval limit{sliceMs / 1000, (sliceMs % 1000) * 1000};
+    const int n = ::select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr,
+                           sliceMs < 0 ? nullptr : &limit);
     if (n == SOCKET_ERROR) RaiseLastError();
     return n > 0;
 }
 
+}  // namespace
+
+bool TTcpSocket::WaitReadable(int timeoutMs) {
+    const SOCKET s = AsSocket(Handle());
+    return WaitInSlices(timeoutMs, [&](int slice) { return SelectOnce(s, false, slice); });
+}
+
 size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
+    RunWaitHook();
     if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
     return Receive(buffer, count);
 }
 
 size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
+    RunWaitHook();
     const SOCKET s = AsSocket(Handle());
-    fd_set writable;
-    FD_ZERO(&writable);
-    FD_SET(s, &writable);
-    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    const int ready = ::select(0, nullptr, &writable, nullptr, timeoutMs < 0 ? nullptr : &limit);
-    if (ready == SOCKET_ERROR) RaiseLastError();
-    if (ready == 0) throw ESocketError(wsaetimedout);
+    if (!WaitInSlices(timeoutMs, [&](int slice) { return SelectOnce(s, true, slice); }))
+        throw ESocketError(wsaetimedout);
     return Send(buffer, count);
 }
 

@@ -4,6 +4,8 @@
 // The answer is read as UTF-16 and handed on as UTF-8.
 #include "platform/terminal_prompt.h"
 
+#include "platform/console_io.h"
+
 #include <iostream>
 
 #include "platform/windows_api.h"
@@ -70,7 +72,7 @@ std::optional<std::string> PromptOnTerminal(const std::string& prompt, bool echo
 }
 
 std::optional<std::string> ReadStandardInputLine() {
-    std::cout.flush();
+    ConsoleOut().flush();  // a prompt written before shows first
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == INVALID_HANDLE_VALUE || input == nullptr) return std::nullopt;
     std::string line;

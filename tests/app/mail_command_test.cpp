@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
+#include "app/build_settings.h"
 #include "mail/coder_3to4.h"
 #include "support/app_fixtures.h"
 #include "support/mail_peers.h"
@@ -88,12 +91,18 @@ TEST_F(MailCommandTest, WithoutLoginSendsTheNewestArchiveToTheSupportMailbox) {
     const std::string& counted = view().StatusTexts[view().StatusTexts.size() - 2];
     EXPECT_EQ(counted.rfind("Sending email. Bytes sent: ", 0), 0u) << counted;
     EXPECT_NE(counted.find(','), std::string::npos) << counted;  // more than 999 bytes: grouped
-    // The window handles no messages while it sends, so each text is painted
-    // where it is set, and no input is taken meanwhile.
+    // "Please wait." is painted before the connect; the count is painted as
+    // it is set, at most ten times a second, and its final value at the end.
     ASSERT_GE(view().PaintedStatusTexts.size(), 2u);
     EXPECT_EQ(view().PaintedStatusTexts.front(), "Please wait.");
     EXPECT_EQ(view().PaintedStatusTexts.back(), counted);
-    EXPECT_EQ(view().ProcessedMessages, 0);
+    EXPECT_LE(view().StatusTexts.size(), 6u);  // 70,000 bytes: well under a second
+    // The final count is the whole body section: more than the attachment's
+    // base64 alone.
+    std::string digits;
+    for (const char c : counted.substr(std::string("Sending email. Bytes sent: ").size()))
+        if (c != ',') digits += c;
+    EXPECT_GT(std::stoll(digits), static_cast<long long>(EncodeBase64(std::string(70000, 'Z')).size())) << counted;
     EXPECT_EQ(form().SMTP().Username, "");
     EXPECT_EQ(form().MailMessage().MessageParts.Count(), 1u);
 }
@@ -182,13 +191,107 @@ TEST_F(MailCommandTest, RefusalsShowTheServersText) {
     }
 }
 
-TEST_F(MailCommandTest, AnUnreachableServerIsReported) {
-    Start(testing::ClosedLoopbackPort(), 0);
+TEST_F(MailCommandTest, AnUnreachableServerIsReportedWithItsHostAndPort) {
+    const uint16_t port = testing::ClosedLoopbackPort();
+    Start(port, 0);
     EXPECT_EQ(form().btnSendClick(), TCommandResult::crFailed);
     ASSERT_EQ(view().Messages.size(), 1u);
-    EXPECT_EQ(view().Messages[0].Text.rfind("Unable to send email. ERROR: ", 0), 0u);
+    EXPECT_EQ(view().Messages[0].Text, "Unable to send email. ERROR: Socket Error # 10061\r\nConnection refused. (127.0.0.1 port " +
+                                           std::to_string(port) + ")");
     EXPECT_EQ(view().Beeps, 1);
     ExpectRestored();
+}
+
+// A copy built with the example mailbox mails only a server on this
+// computer (the demo's and the tests' sinks); a school's server is not
+// contacted at all.
+TEST_F(MailCommandTest, TheExampleBuildMailsNoServerBeyondThisComputer) {
+    ASSERT_TRUE(BuiltWithoutSurveyMailbox());
+    installation_.Drive.WriteFile("Pelmark/PELEDIT.INI",
+                                  TSampleInstallation::Settings("smtp.school.example", 587, "library@school.example", 1));
+    window_ = std::make_unique<TWindowHarness>(installation_, now_);
+    form().FormCreate();
+    ASSERT_TRUE(form().Enabled(TControl::btnSend));
+    view().Forget();
+    EXPECT_EQ(form().btnSendClick(), TCommandResult::crFailed);
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{texts::BuiltWithoutMailbox});
+    EXPECT_EQ(view().Beeps, 1);
+    EXPECT_EQ(window_->Credentials.Opened, 0);  // no login asked for a send that cannot happen
+    EXPECT_TRUE(view().Cursors.empty());
+    EXPECT_EQ(form().SMTP().Host, "");
+}
+
+// While the client waits, the window handles its messages; a stop asked for
+// meanwhile drops the connection at once: no QUIT, and a message in the
+// middle of its DATA never gets its closing full stop.
+TEST_F(MailCommandTest, WhileItSendsTheWindowRunsAndCanStopTheSend) {
+    // A large archive keeps the transfer going for a while.
+    installation_.Drive.WriteFile("Program/TAV12345-2612150906.ZIP", std::string(16 << 20, 'Q'));
+    struct TCase {
+        const char* Name;
+        bool Greet;                // false: a silent server, stopped while the greeting is awaited
+        const char* StopWhenShown;  // the status text at which the user closes the window
+    };
+    const TCase cases[] = {{"silent server", false, "Please wait."},
+                           {"in the middle of DATA", true, "Sending email. Bytes sent: "}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> lines;
+        bool closed = false;
+        TScriptServer server([&](TScriptPeer& peer) {
+            if (c.Greet) {
+                peer.Send("220 peer.test ready\r\n");
+                for (const char* reply : {"250 peer.test\r\n", "250 OK\r\n", "250 OK\r\n", "250 OK\r\n",
+                                          "354 go ahead\r\n"}) {
+                    peer.ReadLine();
+                    peer.Send(reply);
+                }
+            }
+            lines = peer.ReadToEnd();
+            closed = peer.Eof();
+        });
+        Start(server.Port(), 0);
+        view().OnProcessMessages = [&] {
+            if (form().StatusText().rfind(c.StopWhenShown, 0) == 0 && form().Busy()) {
+                EXPECT_TRUE(form().Sending());
+                form().AskStopSending();
+            }
+        };
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(form().btnSendClick(), TCommandResult::crCancelled);
+        const auto took = std::chrono::steady_clock::now() - started;
+        server.Finish();
+        EXPECT_TRUE(closed);
+        EXPECT_LT(took, std::chrono::seconds(5));  // not the minute of the read limit
+        EXPECT_EQ(view().Questions, std::vector<std::string>{texts::StopSendingQuestion});
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{"Sending was stopped."});
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "."), 0);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "QUIT"), 0);
+        if (c.Greet) {
+            EXPECT_GT(lines.size(), 10u);  // the body had begun
+        }
+        EXPECT_FALSE(form().Sending());
+        ExpectRestored();
+    }
+}
+
+// Answering No to the question lets the send go on to its end.
+TEST_F(MailCommandTest, NotStoppingLetsTheSendFinish) {
+    TSmtpRecord record;
+    TScriptServer server([&](TScriptPeer& peer) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the window waits for the greeting
+        testing::PlaySmtp(peer, TSmtpPlay{}, record);
+    });
+    Start(server.Port(), 0);
+    view().QuestionAnswer = false;
+    view().OnProcessMessages = [&] { form().AskStopSending(); };
+    form().SMTP().ReadTimeout = 1000;
+    EXPECT_EQ(form().btnSendClick(), TCommandResult::crSucceeded);
+    server.Finish();
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Email has been sent!"});
+    EXPECT_FALSE(view().Questions.empty());
+    EXPECT_TRUE(Contains(record.Commands, "."));  // the message was ended
+    EXPECT_FALSE(form().AskStopSending());  // nothing to stop now
 }
 
 TEST_F(MailCommandTest, TwoSendsCarryOneAttachmentEachTheNewestAtTheTime) {

@@ -69,6 +69,7 @@ public:
 
     std::vector<TSeenBox> Boxes;
     std::vector<QString> ModalTitles;  // every other modal window, in order
+    bool AnswerYes = true;             // the button a question box gets
 
     std::vector<QString> Texts() const {
         std::vector<QString> texts;
@@ -83,7 +84,8 @@ private:
         handled_ = modal;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Boxes.push_back({box->windowTitle(), box->text(), box->icon()});
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+            if (QAbstractButton* answer = box->button(AnswerYes ? QMessageBox::Yes : QMessageBox::No)) answer->click();
+            else box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
             return;
         }
         ModalTitles.push_back(modal->windowTitle());

@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <set>
 
 #include "gui/meter_widget.h"
@@ -551,6 +555,98 @@ TEST_F(MainFormTest, SendAsksForALoginThroughTheDialogAndMailsTheNewestArchive) 
     EXPECT_EQ(mail.Field("header Subject"), "TAV Data from Harbour View School");
     EXPECT_EQ(mail.Attachment,
               testing::ReadHostFile(installation.Drive.HostPath("Program/TAVM5-2612151030.ZIP")));
+}
+
+// While the window waits on a silent server it stays alive: timers run,
+// and closing it asks whether to stop the send. Yes drops the connection at
+// once, says so and closes the window; No lets the send go on (here to the
+// read limit) and keeps the window.
+TEST_F(MainFormTest, ClosingTheWindowWhileItSendsAsksWhetherToStop) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop" : "go on");
+        bool closedByClient = false;
+        testing::TScriptServer server([&](testing::TScriptPeer& peer) {
+            peer.ReadToEnd();
+            closedByClient = peer.Eof();
+        });
+        TSampleInstallation installation;
+        installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("127.0.0.1", server.Port(),
+                                                                                          "library@school.example", 0));
+        auto form = MakeForm(installation);
+        TModalResponder responder;
+        responder.AnswerYes = stop;
+        form->FormCreate();
+        form->show();
+        testing::TypeText(form->edtID, QStringLiteral("M5"));
+        form->btnZip->click();
+        ASSERT_TRUE(form->btnSend->isEnabled());
+        responder.Boxes.clear();
+        form->Logic().SMTP().ReadTimeout = 1500;
+
+        QString statusWhileWaiting;
+        QTimer::singleShot(400, form.get(), [&] {
+            statusWhileWaiting = form->StatusBarText();
+            form->close();
+        });
+        form->btnSend->click();
+        server.Finish();
+        EXPECT_EQ(statusWhileWaiting, QStringLiteral("Please wait."));
+        ASSERT_EQ(responder.Boxes.size(), 2u);
+        EXPECT_EQ(responder.Boxes[0].Text,
+                  QStringLiteral("The archive is still being sent.\n\nStop sending it? Nothing is delivered then."));
+        EXPECT_EQ(responder.Boxes[0].Icon, QMessageBox::Question);
+        EXPECT_EQ(responder.Boxes[1].Text, stop ? QStringLiteral("Sending was stopped.")
+                                                : QStringLiteral("Unable to send email. ERROR: Read timed out."));
+        EXPECT_EQ(form->isVisible(), !stop);
+        EXPECT_TRUE(closedByClient);
+        EXPECT_EQ(form->StatusBarText(), QString());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// The window's send beside the command line's on the same message, for the
+// record: TAVZIP_SEND_TIMING_MB names the archive's size in MiB. Reports the
+// times and never fails on them (skipped without the variable).
+TEST_F(MainFormTest, SendTimingBesideTheCommandLine) {
+    const char* megabytes = std::getenv("TAVZIP_SEND_TIMING_MB");
+    if (!megabytes || !*megabytes) GTEST_SKIP() << "TAVZIP_SEND_TIMING_MB is not set";
+    testing::TAiosmtpdServer server;
+    if (!server.Started()) GTEST_SKIP() << "aiosmtpd is not available";
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("127.0.0.1", server.Port(),
+                                                                                      "library@school.example", 0));
+    std::string archive(static_cast<size_t>(std::atof(megabytes) * 1048576), '\0');
+    uint32_t state = 12345;  // incompressible, as an archive is
+    for (char& c : archive) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    installation.Drive.WriteFile("Program/TAV1-2612151000.ZIP", archive);
+
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    form->show();
+    // The command line's road: the same logic with a view that paints nothing.
+    testing::TWindowHarness console(installation, At(2026, 12, 15, 10, 30));
+    console.Form->FormCreate();
+    const auto time = [](const std::function<void()>& send) {
+        const auto start = std::chrono::steady_clock::now();
+        send();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Alternating which goes first, so that a busy machine weighs on both.
+    std::vector<double> windows, commandLines;
+    for (int round = 0; round < 5; ++round) {
+        const auto windowSend = [&] { windows.push_back(time([&] { form->btnSend->click(); })); };
+        const auto commandLineSend = [&] { commandLines.push_back(time([&] { console.Form->btnSendClick(); })); };
+        if (round % 2 == 0) windowSend(), commandLineSend();
+        else commandLineSend(), windowSend();
+        std::printf("send of %s MiB: window %.3f s, command line %.3f s\n", megabytes, windows.back(),
+                    commandLines.back());
+    }
+    std::sort(windows.begin(), windows.end());
+    std::sort(commandLines.begin(), commandLines.end());
+    std::printf("medians: window %.3f s, command line %.3f s, ratio %.2f\n", windows[2], commandLines[2],
+                windows[2] / commandLines[2]);
+    EXPECT_EQ(server.ReceivedCount(), 10);
 }
 
 }  // namespace

@@ -12,13 +12,16 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "gui_win32/authenticate_dialog.h"
 #include "gui_win32/form_style.h"
+#include "platform/socket.h"
 #include "support/app_fixtures.h"
 #include "window_test_support.h"
 
@@ -695,6 +698,93 @@ TEST_F(MainFormWin32Test, SendAsksForALoginThroughTheDialogAndMailsTheNewestArch
     EXPECT_NE(summary.find("attachment_name: TAVM5-2612151030.ZIP\n"), std::string::npos) << summary;
     EXPECT_EQ(testing::ReadHostFile(server.Folder + "\\1.attachment"),
               testing::ReadHostFile(installation.Drive.HostPath("Program/TAVM5-2612151030.ZIP")));
+}
+
+// While the window waits on a server that never greets (a listener whose
+// connections nobody accepts) it stays alive: timers run, and closing it
+// asks whether to stop the send. Yes drops the connection at once, says so
+// and closes the window; No lets the send go on to the read limit.
+TEST_F(MainFormWin32Test, ClosingTheWindowWhileItSendsAsksWhetherToStop) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop" : "go on");
+        TTcpSocket listener;
+        listener.Listen("127.0.0.1", 0, 4);
+        TSampleInstallation installation;
+        installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("127.0.0.1", listener.LocalPort(),
+                                                                                          "library@school.example", 0));
+        auto form = MakeForm(installation);
+        TModalResponder responder;
+        responder.AnswerYes = stop;
+        form->FormCreate();
+        testing::TypeText(form->Control("edtID"), "M5");
+        testing::Click(form->Control("btnZip"));
+        ASSERT_TRUE(Enabled(*form, "btnSend"));
+        responder.Boxes.clear();
+        form->Logic().SMTP().ReadTimeout = 1500;
+
+        std::string statusWhileWaiting;
+        const DWORD started = GetTickCount();
+        testing::TSampler closer([&] {
+            if (statusWhileWaiting.empty() && GetTickCount() - started > 400 && form->Logic().Sending()) {
+                statusWhileWaiting = form->StatusBarText();
+                PostMessageW(form->Handle(), WM_CLOSE, 0, 0);  // the frame's close button
+            }
+        });
+        testing::Click(form->Control("btnSend"));
+        testing::PumpMessages();
+        EXPECT_EQ(statusWhileWaiting, "Please wait.");
+        ASSERT_EQ(responder.Boxes.size(), 2u);
+        EXPECT_EQ(responder.Boxes[0].Text, "The archive is still being sent.\r\n\r\nStop sending it? Nothing is delivered then.");
+        EXPECT_TRUE(responder.Boxes[0].HasIcon);
+        EXPECT_EQ(responder.Boxes[1].Text,
+                  stop ? "Sending was stopped." : "Unable to send email. ERROR: Read timed out.");
+        EXPECT_EQ(form->Closed(), stop);
+        if (!stop) {
+            EXPECT_EQ(form->StatusBarText(), "");
+        }
+    }
+}
+
+// The window's send beside the command line's on the same message, for the
+// record: TAVZIP_SEND_TIMING_MB names the archive's size in MiB. Reports the
+// times and never fails on them (skipped without the variable).
+TEST_F(MainFormWin32Test, SendTimingBesideTheCommandLine) {
+    const char* megabytes = std::getenv("TAVZIP_SEND_TIMING_MB");
+    if (!megabytes || !*megabytes) GTEST_SKIP() << "TAVZIP_SEND_TIMING_MB is not set";
+    const TRunnerMailServer server;
+    ASSERT_NE(server.Port, 0);
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("127.0.0.1", server.Port,
+                                                                                      "library@school.example", 0));
+    std::string archive(static_cast<size_t>(std::atof(megabytes) * 1048576), '\0');
+    uint32_t state = 12345;  // incompressible, as an archive is
+    for (char& c : archive) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    installation.Drive.WriteFile("Program/TAV1-2612151000.ZIP", archive);
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    // The command line's road: the same logic with a view that paints nothing.
+    testing::TWindowHarness console(installation, testing::LocalDateTime(2026, 12, 15, 10, 30));
+    console.Form->FormCreate();
+    const auto time = [](const std::function<void()>& send) {
+        const DWORD start = GetTickCount();
+        send();
+        return (GetTickCount() - start) / 1000.0;
+    };
+    std::vector<double> windows, commandLines;
+    for (int round = 0; round < 5; ++round) {
+        const auto windowSend = [&] { windows.push_back(time([&] { testing::Click(form->Control("btnSend")); })); };
+        const auto commandLineSend = [&] { commandLines.push_back(time([&] { console.Form->btnSendClick(); })); };
+        if (round % 2 == 0) windowSend(), commandLineSend();
+        else commandLineSend(), windowSend();
+        std::printf("send of %s MiB: window %.3f s, command line %.3f s\n", megabytes, windows.back(),
+                    commandLines.back());
+    }
+    std::sort(windows.begin(), windows.end());
+    std::sort(commandLines.begin(), commandLines.end());
+    std::printf("medians: window %.3f s, command line %.3f s, ratio %.2f\n", windows[2], commandLines[2],
+                windows[2] / commandLines[2]);
+    for (const auto& box : responder.Boxes) EXPECT_EQ(box.Text, "Email has been sent!");
 }
 
 }  // namespace

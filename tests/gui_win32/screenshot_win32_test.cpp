@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <cwchar>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "gui_win32/authenticate_dialog.h"
 #include "gui_win32/main_form.h"
@@ -28,10 +32,8 @@ void Settle() {
     }
 }
 
-// Writes the screen area of window (its frame included) as a 24-bit BMP.
-bool SaveScreenArea(HWND window, const std::string& path) {
-    RECT r;
-    GetWindowRect(window, &r);
+// Writes an area of the screen as a 24-bit BMP.
+bool SaveScreenRect(const RECT& r, const std::string& path) {
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
@@ -65,6 +67,31 @@ bool SaveScreenArea(HWND window, const std::string& path) {
     return static_cast<bool>(out);
 }
 
+// Writes the screen area of window (its frame included).
+bool SaveScreenArea(HWND window, const std::string& path) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return SaveScreenRect(r, path);
+}
+
+// The text of a message box: its static children's texts, the icon's none.
+std::string BoxText(HWND box) {
+    std::string text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) {
+            wchar_t cls[16] = L"";
+            GetClassNameW(child, cls, 16);
+            wchar_t buffer[512] = L"";
+            GetWindowTextW(child, buffer, 512);
+            if (lstrcmpiW(cls, L"Static") == 0 && buffer[0] != 0)
+                *reinterpret_cast<std::string*>(found) = Utf8Of(buffer, wcslen(buffer));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
 TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
     const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
@@ -91,6 +118,84 @@ TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
     std::string user, password;
     EXPECT_FALSE(dialog.GetCredentials(user, password));
     EXPECT_EQ(responder.ModalTitles.size(), 1u);
+}
+
+// The window during a send (the byte count moving in the status bar) and
+// the question that closing it then asks, over a large archive mailed to the
+// run's aiosmtpd; the send is stopped after the second picture.
+TEST(ScreenshotWin32Test, MainWindowWhileSendingAndTheStopQuestion) {
+    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+    const char* port = std::getenv("TAVZIP_AIOSMTPD_PORT");
+    if (!folder || !*folder || !port) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR or TAVZIP_AIOSMTPD_PORT is not set";
+    const std::string out = folder;
+    testing::TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI",
+                                 testing::TSampleInstallation::Settings("127.0.0.1", static_cast<uint16_t>(std::atoi(port)),
+                                                                        "library@school.example", 0));
+    // A large archive of this minute, so that the send lasts.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char name[64];
+    std::snprintf(name, sizeof name, "Program/TAV52417-%02d%02d%02d%02d%02d.ZIP", now.wYear % 100, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute);
+    std::string archive(24 << 20, '\0');
+    uint32_t state = 1;
+    for (char& c : archive) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    installation.Drive.WriteFile(name, archive);
+    win32::TMainFormSettings settings;
+    settings.ExecutablePath = installation.ProgramPath;
+    win32::TMainForm form(std::move(settings));
+    form.FormCreate();
+    form.Show();
+    testing::TypeText(form.Control("edtID"), "52417");
+    ASSERT_TRUE(IsWindowEnabled(form.Control("btnSend")));
+
+    int phase = 0;
+    bool inside = false;
+    std::string firstCount;
+    std::vector<std::string> boxes;
+    testing::TSampler pictures([&] {
+        if (inside) return;
+        inside = true;
+        HWND box = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM found) {
+                wchar_t cls[16] = L"";
+                GetClassNameW(w, cls, 16);
+                if (IsWindowVisible(w) && lstrcmpW(cls, L"#32770") == 0) *reinterpret_cast<HWND*>(found) = w;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&box));
+        if (phase == 0 && form.StatusBarText().rfind("Sending email. Bytes sent: ", 0) == 0) {
+            firstCount = form.StatusBarText();
+            phase = 1;
+        } else if (phase == 1 && form.StatusBarText().size() >= firstCount.size() + 4) {
+            // The count has moved on by a few hundred times.
+            Settle();
+            EXPECT_TRUE(SaveScreenArea(form.Handle(), out + "\\windows_sending.bmp"));
+            phase = 2;
+            PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        } else if (phase == 2 && box != nullptr) {
+            Settle();
+            RECT area, boxArea;
+            GetWindowRect(form.Handle(), &area);
+            GetWindowRect(box, &boxArea);
+            UnionRect(&area, &area, &boxArea);
+            EXPECT_TRUE(SaveScreenRect(area, out + "\\windows_stop_question.bmp"));
+            phase = 3;
+            SendMessageW(box, WM_COMMAND, IDYES, 0);
+        } else if (phase == 3 && box != nullptr) {
+            boxes.push_back(BoxText(box));
+            phase = 4;
+            SendMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        inside = false;
+    });
+    testing::Click(form.Control("btnSend"));
+    EXPECT_EQ(phase, 4);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Sending was stopped."});
+    EXPECT_TRUE(form.Closed());
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ void TModalResponder::Poll() {
                 }
             }
             Boxes.push_back(box);
-            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+            const bool question = GetDlgItem(dialog, IDYES) != nullptr;
+            SendMessageW(dialog, WM_COMMAND, question ? (AnswerYes ? IDYES : IDNO) : IDOK, 0);
             return;
         }
         ModalTitles.push_back(title);

@@ -53,6 +53,7 @@ public:
 
     std::vector<TSeenBox> Boxes;
     std::vector<std::string> ModalTitles;  // every other modal window, in order
+    bool AnswerYes = true;                 // the button a question box gets
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);

@@ -45,6 +45,10 @@ public:
         ShowErrorMessage(text);
         Causes.push_back(cause);
     }
+    bool ShowQuestion(const std::string& text) override {
+        Questions.push_back(text);
+        return QuestionAnswer;
+    }
     void ShowMessageBox(const std::string& caption, const std::string& text) override {
         Messages.push_back({TShownMessage::Box, caption, text});
     }
@@ -68,6 +72,8 @@ public:
     int Beeps = 0;
     std::vector<TShownMessage> Messages;
     std::vector<std::string> Causes;  // of ShowFailure, in order
+    std::vector<std::string> Questions;  // asked, in order
+    bool QuestionAnswer = true;          // Yes
 };
 
 // A browser that walks through scripted selections and then confirms the

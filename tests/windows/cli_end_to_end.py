@@ -9,11 +9,16 @@ Checked:
 - the archive is byte for byte the one the Linux build's tavzip-cli makes
   from the same files (given as TAVZIP_LINUX_CLI; skipped without it);
 - Info-ZIP, 7-Zip and Python's zipfile accept it;
-- the received attachment is exactly the archive.
+- the received attachment is exactly the archive;
+- a data folder, a copy folder and a school title outside ASCII (a folder
+  name no ANSI code page holds) pass the command line and come out right:
+  in a console, UTF-8 in a pipe, and the mail's subject;
+- the version resource carries the product's own values.
 
 Usage: cli_end_to_end.py WINE64 TAVZIP_CLI_EXE   (WINEPREFIX set)
 """
 import os
+import pty
 import shutil
 import subprocess
 import sys
@@ -41,6 +46,100 @@ def only_archive(folder):
     if len(names) != 1:
         fail(f"expected one archive in {folder}, found {names}")
     return os.path.join(folder, names[0])
+
+
+def in_console(command, env):
+    """What command writes to a terminal, decoded as UTF-8."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave, env=env)
+    os.close(slave)
+    shown = b""
+    while True:
+        try:
+            data = os.read(master, 4096)
+        except OSError:  # the terminal's other end closed
+            break
+        if not data:
+            break
+        shown += data
+    process.wait(timeout=120)
+    os.close(master)
+    return shown.decode("utf-8", "replace")
+
+
+def names_outside_ascii(wine64, env, drive_c, port, out):
+    """A second installation in a folder whose name no ANSI code page holds
+    in full, with a school title outside ASCII: check, zip, send and copy
+    through arguments given as UTF-16, output read from a pipe as UTF-8."""
+    folder = "Bibliothèque Ωμέγα"
+    title = "École Sainte-Thérèse"
+    base = os.path.join(drive_c, folder)
+    shutil.rmtree(base, ignore_errors=True)
+    subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_sample_installation.py"),
+                    os.path.join(base, "Pelmark"), "--port", str(port), "--backup", "20261214", "--authenticate",
+                    "--title", title], check=True, capture_output=True)
+    os.makedirs(os.path.join(base, "Copies"))
+    data = f"C:\\{folder}\\Pelmark"
+    cli = "C:\\TAVZip\\tavzip-cli.exe"
+
+    status, stdout, stderr = run([wine64, cli, "check", "--data", data], env)
+    if status != 0 or f"Data folder: {data}\\" not in stdout.splitlines():
+        fail(f"check of {data} under Wine: status {status}\n{stdout}\n{stderr}")
+    # In a console (Wine's, on a pseudo-terminal) the text goes through the
+    # console's wide output and reaches the terminal as UTF-8.
+    shown = in_console([wine64, cli, "check", "--data", data], dict(env, LANG="C.UTF-8"))
+    if f"Data folder: {data}\\" not in shown:
+        fail(f"check of {data} in a console showed:\n{shown!r}")
+    status, stdout, stderr = run([wine64, cli, "zip", "--scis", "77", "--data", data], env)
+    if status != 0 or "created successfully." not in stdout:
+        fail(f"zip of {data} under Wine: status {status}\n{stdout}\n{stderr}")
+    status, stdout, stderr = run([wine64, cli, "send", "--data", data, "--user", "librarian", "--password-stdin"],
+                                 env, b"s3cret pass\r\n")
+    if status != 0:
+        fail(f"send from {data} under Wine: status {status}\n{stdout}\n{stderr}")
+    summaries = sorted(n for n in os.listdir(out) if n.endswith(".summary"))
+    with open(os.path.join(out, summaries[-1]), encoding="latin-1") as f:
+        subject = [line for line in f.read().splitlines() if line.startswith("header Subject: ")]
+    if subject != [f"header Subject: TAV Data from {title}"]:
+        fail(f"the subject of the mail: {subject}")
+    copies = f"C:\\{folder}\\Copies"
+    status, stdout, stderr = run([wine64, cli, "copy", "--to", copies], env)
+    copied = os.listdir(os.path.join(base, "Copies"))
+    if status != 0 or len(copied) != 1 or not copied[0].startswith("TAV77-"):
+        fail(f"copy to {copies} under Wine: status {status}, found {copied}\n{stdout}\n{stderr}")
+    if copies not in stdout:
+        fail(f"the copy's message does not name {copies} in UTF-8:\n{stdout}")
+    print(f"check, zip, send and copy with {data} and the title {title}: names kept")
+
+    # An unknown command word outside ASCII comes back in the usage error as typed.
+    status, stdout, stderr = run([wine64, cli, "zíp"], env)
+    if status != 2 or 'unknown command "zíp"' not in stderr:
+        fail(f"usage error: status {status}\n{stderr}")
+
+
+def version_resource(program):
+    """The strings of the version resource, found by their UTF-16 keys."""
+    with open(program, "rb") as f:
+        image = f.read()
+    values = {}
+    for key in ("CompanyName", "FileDescription", "FileVersion", "LegalCopyright", "ProductName", "ProductVersion"):
+        at = image.find((key + "\0").encode("utf-16-le"))
+        if at < 0:
+            fail(f"the version resource has no {key}")
+        at += len(key) * 2 + 2
+        at += (4 - at % 4) % 4  # values start on a 32-bit boundary
+        end = at
+        while image[end:end + 2] != b"\0\0":
+            end += 2
+        values[key] = image[at:end].decode("utf-16-le")
+    expected = {"CompanyName": "TAV Zip developers", "FileVersion": "1.3.3.0", "ProductName": "TAV Zip",
+                "ProductVersion": "1.3.3.0"}
+    for key, value in expected.items():
+        if values[key] != value:
+            fail(f"version resource {key}: {values[key]!r}, expected {value!r}")
+    if "TAV Zip developers" not in values["LegalCopyright"] or not values["FileDescription"].startswith("TAV Zip"):
+        fail(f"version resource: {values}")
+    print("version resource:", values)
 
 
 def main():
@@ -96,6 +195,9 @@ def main():
         if attachment != windows_bytes:
             fail("the received attachment differs from the archive")
         print("received attachment equals the archive")
+
+        names_outside_ascii(wine64, env, drive_c, port, out)
+        version_resource(program)
 
         linux_cli = os.environ.get("TAVZIP_LINUX_CLI", "")
         if not os.access(linux_cli, os.X_OK):
