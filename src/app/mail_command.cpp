@@ -10,6 +10,7 @@
 
 #include "app/build_settings.h"
 #include "app/main_window.h"
+#include "mail/errors.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -22,7 +23,43 @@ std::string TitleForMail(std::string title) {
     return title;
 }
 
+void DisconnectQuietly(TIdSMTP& smtp) {
+    if (!smtp.IsConnected()) return;
+    try {
+        smtp.Disconnect();
+    } catch (const std::exception&) {
+        // The connection is closed even when QUIT could not be written.
+    }
+}
+
 }  // namespace
+
+bool TfrmMain::Transmit(TSignIn* signIn, std::string& error) {
+    for (bool renewed = false;; renewed = true) {
+        try {
+            SMTP_.Connect(1000);
+            SMTP_.Send(MailMessage_);
+            DisconnectQuietly(SMTP_);
+            return true;
+        } catch (const EIdProtocolReplyError& e) {
+            const bool loggedIn = SMTP_.Authenticated();
+            DisconnectQuietly(SMTP_);
+            error = e.what();
+            // A refused token: one renewal and one more try, then the
+            // server's text.
+            if (signIn == nullptr || renewed || loggedIn || e.ReplyErrorCode() != 535) return false;
+            try {
+                SMTP_.AccessToken = signIn->AccessToken(true);
+            } catch (const ESignInError&) {
+                return false;
+            }
+        } catch (const std::exception& e) {
+            DisconnectQuietly(SMTP_);
+            error = e.what();
+            return false;
+        }
+    }
+}
 
 TCommandResult TfrmMain::SendMail() {
     if (ArchiveList.Empty()) {
@@ -31,7 +68,19 @@ TCommandResult TfrmMain::SendMail() {
     }
     std::string user;
     std::string password;
-    if (MailAuthenticate) {
+    // With a sign-in provider set, no password is asked for: the token of
+    // the signed-in mailbox is the login.
+    const TSignInSettings signInSettings = SignInSettings();
+    std::unique_ptr<TSignIn> signIn;
+    if (signInSettings.Active()) {
+        signIn = std::make_unique<TSignIn>(signInSettings, [this](const std::string& url) {
+            return services_.Shell != nullptr && services_.Shell->Open(url) > 32;
+        });
+        SMTP_.AccessToken = SignedInToken(*signIn);
+        if (SMTP_.AccessToken.empty()) return TCommandResult::crFailed;
+        user = signInSettings.Mailbox;
+        SMTP_.SetAuthenticationType(atXOAuth2);
+    } else if (MailAuthenticate) {
         Assert(static_cast<bool>(services_.CreateCredentialsDialog), "btnSendClick: no credentials dialog");
         bool confirmed = false;
         {
@@ -66,22 +115,9 @@ TCommandResult TfrmMain::SendMail() {
         if (dynamic_cast<TIdAttachment*>(&parts[i]) != nullptr) parts.Delete(i);
     TIdAttachment::Create(parts, ArchiveList.Last());
 
-    bool sent = false;
     std::string error;
-    try {
-        SMTP_.Connect(1000);
-        SMTP_.Send(MailMessage_);
-        sent = true;
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (SMTP_.IsConnected()) {
-        try {
-            SMTP_.Disconnect();
-        } catch (const std::exception&) {
-            // The connection is closed even when QUIT could not be written.
-        }
-    }
+    const bool sent = Transmit(signIn.get(), error);
+    SMTP_.AccessToken.clear();
     SetCursor(TCursorShape::crDefault);
     SetStatusText("");
     if (sent) {
