@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl1-mesa-dev
   unzip zip p7zip-full
   python3 python3-aiosmtpd
+  libcurl4-openssl-dev nlohmann-json3-dev libsecret-1-dev  # sign-in: HTTP, JSON, the desktop's secret store
+  python3-authlib gnome-keyring dbus-daemon  # sign-in tests: the local sign-in service, a Secret Service
   xvfb xauth
   xdg-utils
   locales
