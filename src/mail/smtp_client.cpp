@@ -125,7 +125,7 @@ void TIdSMTP::AuthLogin() {
 // ^A ^A, base64-encoded. A 334 carries the server's error details; the
 // empty line ends the exchange and the server then refuses with its code.
 void TIdSMTP::AuthXOAuth2() {
-    const std::string response = "user=" + Argument(Username) + "\x01auth=Bearer " + Argument(AccessToken) + "\x01\x01";
+    const std::string response = "user=" + Argument(Username) + "\x01" "auth=Bearer " + Argument(AccessToken) + "\x01\x01";
     if (SendCommand("AUTH XOAUTH2 " + EncodeBase64(response), {235, 334}) == 334) SendCommand("", {235});
     authenticated_ = true;
 }

@@ -107,12 +107,10 @@ def logged(verb):
     async def command(self, arg):
         self.note(verb)
         if verb == "AUTH" and arg and len(arg.split()) > 1:
-            shown = arg.split()[0] + " " + "*" * 12 + " (base64 of user=MAILBOX ^A auth=Bearer TOKEN ^A ^A, masked)"
+            shown = arg.split()[0] + " " + "*" * 12 + " (masked)"
         else:
             shown = arg or ""
         self.transcribe(f"C: {verb} {shown}".rstrip())
-        if verb == "DATA":
-            self.transcribe("C: (the message lines, then a line with one full stop)")
         return await getattr(SMTP, "smtp_" + verb)(self, arg)
     return command
 
@@ -125,6 +123,14 @@ class Handler:
     def __init__(self, out):
         self.out = out
         self.count = 0
+
+
+    async def handle_DATA(self, server, session, envelope):
+        server.transcribe("C: (the message lines, then a line with one full stop)")
+        self.count += 1
+        if self.out:
+            summarise(self.count, self.out, envelope, session)
+        return "250 2.0.0 OK message accepted"
 
 
 class XOAuth2Handler(Handler):
@@ -170,12 +176,6 @@ class XOAuth2Handler(Handler):
         detail = json.dumps({"status": "401", "schemes": "bearer", "scope": "https://mail.example/"})
         await server.challenge_auth(detail)
         return AuthResult(success=False, handled=False, message="535 5.7.8 Username and Password not accepted")
-
-    async def handle_DATA(self, server, session, envelope):
-        self.count += 1
-        if self.out:
-            summarise(self.count, self.out, envelope, session)
-        return "250 2.0.0 OK message accepted"
 
 
 def main():
