@@ -114,6 +114,13 @@ void TSignIn::SignOut() {
     RemoveSecret(settings_.StoreName());
 }
 
+void TSignIn::Keep(const std::string& access, int expiresIn, const std::string& refresh) {
+    if (!refresh.empty()) SaveSecret(settings_.StoreName(), refresh);
+    accessToken_ = access;
+    // A minute's margin, so a token is not presented as it runs out.
+    accessExpiry_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, expiresIn - 60));
+}
+
 void TSignIn::SignInInteractively(TSignInPrompt& prompt, bool useCode) {
     const std::string problem = settings_.Problem();
     if (!problem.empty()) throw ESignInError(TSignInFailure::sfRefused, problem);
@@ -130,8 +137,7 @@ void TSignIn::SignInInteractively(TSignInPrompt& prompt, bool useCode) {
 
 namespace {
 
-// Keeps what a token endpoint gave: the access token in memory, a new
-// refresh token in the store at once.
+// What a token endpoint gave.
 struct TTokens {
     std::string Access;
     std::string Refresh;
@@ -235,9 +241,7 @@ void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode) {
         listener.Answer(signin_texts::FailedPage);
         Refuse("no refresh token in the answer (is offline access in the scope?)", "");
     }
-    SaveSecret(settings_.StoreName(), tokens.Refresh);
-    accessToken_ = tokens.Access;
-    accessExpiry_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, tokens.ExpiresIn - 60));
+    Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
     listener.Answer(signin_texts::DonePage);
 }
 
@@ -274,10 +278,7 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt) {
         if (answer.Status == 200) {
             const TTokens tokens = TokensOf(answer);
             if (tokens.Refresh.empty()) Refuse("no refresh token in the answer (is offline access in the scope?)", "");
-            SaveSecret(settings_.StoreName(), tokens.Refresh);
-            accessToken_ = tokens.Access;
-            accessExpiry_ =
-                std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, tokens.ExpiresIn - 60));
+            Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
             return;
         }
         if (answer.Error == "authorization_pending") continue;
@@ -311,9 +312,7 @@ std::string TSignIn::AccessToken(bool renew) {
     const TTokens tokens = TokensOf(answer);
     // A rotated refresh token replaces the old one at once: the old one may
     // already be void.
-    if (!tokens.Refresh.empty() && tokens.Refresh != *kept) SaveSecret(settings_.StoreName(), tokens.Refresh);
-    accessToken_ = tokens.Access;
-    accessExpiry_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, tokens.ExpiresIn - 60));
+    Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh != *kept ? tokens.Refresh : std::string());
     return accessToken_;
 }
 

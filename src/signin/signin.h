@@ -119,6 +119,9 @@ public:
 private:
     void SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode);
     void SignInWithCode(TSignInPrompt& prompt);
+    // Keeps a new access token in memory and a new refresh token (when not
+    // empty) in the store at once.
+    void Keep(const std::string& access, int expiresIn, const std::string& refresh);
     void Status(const std::string& text) {
         if (OnStatus) OnStatus(text);
     }
