@@ -33,7 +33,7 @@ public:
     QPushButton* btnUseCode = nullptr;
     QPushButton* btnCancel = nullptr;
 
-protected:
+    // Escape, the frame's close and Cancel: the answer is cancel.
     void reject() override;
 
 private:
