@@ -2,12 +2,16 @@
 # Installs what is missing, builds and starts the program.
 #   ./run.sh          the window program
 #   ./run.sh --demo   the same on a sample installation with a local mail sink
+#   ./run.sh --demo --signin   the same, sending with a sign-in (local sign-in service)
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install_deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j"$(nproc)"
 
+if [ "${1:-}" = "--demo" ] && [ "${2:-}" = "--signin" ]; then
+  exec demo/run_signin_demo.sh build/release
+fi
 if [ "${1:-}" = "--demo" ]; then
   exec demo/run_demo.sh build/release
 fi
