@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes the documentation's pictures of the Windows program's main window and
-# mail authentication dialog under Wine (virtual desktop on Xvfb):
+# mail authentication dialog and sign-in dialog under Wine (virtual desktop on Xvfb):
 #   docs/make_windows_screenshots.sh [BUILD_DIR]      (default build/windows)
-# The pictures are docs/windows_main_window.png and
+# The pictures are docs/windows_main_window.png, docs/windows_signin_dialog.png and
 # docs/windows_authentication_dialog.png. Build the window tests first:
 # scripts/build_windows.sh --tests.
 set -euo pipefail
@@ -17,7 +17,7 @@ TAVZIP_SCREENSHOT_DIR="$shots" tests/gui_win32/run_window_tests.sh "$program" --
 python3 - "$shots" "$out" <<'PY'
 import struct, sys, zlib
 shots, out = sys.argv[1], sys.argv[2]
-for name in ("windows_main_window", "windows_authentication_dialog"):
+for name in ("windows_main_window", "windows_authentication_dialog", "windows_signin_dialog"):
     data = open(f"{shots}/{name}.bmp", "rb").read()
     offset, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
@@ -34,4 +34,4 @@ for name in ("windows_main_window", "windows_authentication_dialog"):
     png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
     open(f"{out}/{name}.png", "wb").write(png)
 PY
-ls -l "$out"/windows_main_window.png "$out"/windows_authentication_dialog.png
+ls -l "$out"/windows_main_window.png "$out"/windows_authentication_dialog.png "$out"/windows_signin_dialog.png
