@@ -9,6 +9,7 @@
 #include "platform/http_client.h"
 #include "platform/loopback_listener.h"
 #include "platform/random_bytes.h"
+#include "platform/scope_guard.h"
 #include "platform/secret_store.h"
 #include "signin/form_text.h"
 #include "signin/sha256.h"
@@ -158,10 +159,7 @@ TTokens TokensOf(const TServiceAnswer& answer) {
 void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode) {
     TLoopbackListener listener;
     listener.Open();
-    struct TClose {
-        TLoopbackListener& l;
-        ~TClose() { l.Close(); }
-    } closeListener{listener};
+    TScopeGuard closeListener([&listener] { listener.Close(); });
 
     const std::string verifier = RandomText(48);  // 64 characters
     const std::string state = RandomText(24);
