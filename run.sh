@@ -2,6 +2,7 @@
 # Installs what is missing, builds and starts the program.
 #   ./run.sh          the window program
 #   ./run.sh --demo   the same on a sample installation with a local mail sink
+#   ./run.sh --demo --signin   the same, sending with a sign-in (local sign-in service)
 set -euo pipefail
 cd "$(dirname "$0")"
 # Only what the window, the command line and the demo need; ./test.sh adds the rest.
@@ -11,6 +12,9 @@ targets=(tavzip-cli)
 [ -d build/release/src/gui ] && targets+=(tavzip)  # the window, when Qt 6 was found
 cmake --build build/release -j"$(nproc)" --target "${targets[@]}"
 
+if [ "${1:-}" = "--demo" ] && [ "${2:-}" = "--signin" ]; then
+  exec demo/run_signin_demo.sh build/release
+fi
 if [ "${1:-}" = "--demo" ]; then
   exec demo/run_demo.sh build/release
 fi

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Takes the documentation's pictures of the Windows program's main window and
-# mail authentication dialog under Wine (virtual desktop on Xvfb):
+# mail authentication dialog and sign-in dialog under Wine (virtual desktop on Xvfb):
 #   docs/make_windows_screenshots.sh [BUILD_DIR]      (default build/windows)
 # The pictures are docs/windows_main_window.png,
-# docs/windows_authentication_dialog.png, docs/windows_sending.png (the
-# window while it mails, its byte count moving) and
+# docs/windows_authentication_dialog.png, docs/windows_signin_dialog.png,
+# docs/windows_sending.png (the window while it mails, its byte count moving) and
 # docs/windows_stop_question.png (the question closing it then asks). Build the window tests first:
 # scripts/build_windows.sh --tests.
 set -euo pipefail
@@ -19,7 +19,8 @@ TAVZIP_SCREENSHOT_DIR="$shots" tests/gui_win32/run_window_tests.sh "$program" --
 python3 - "$shots" "$out" <<'PY'
 import struct, sys, zlib
 shots, out = sys.argv[1], sys.argv[2]
-for name in ("windows_main_window", "windows_authentication_dialog", "windows_sending", "windows_stop_question"):
+for name in ("windows_main_window", "windows_authentication_dialog", "windows_signin_dialog", "windows_sending",
+             "windows_stop_question"):
     data = open(f"{shots}/{name}.bmp", "rb").read()
     offset, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
@@ -36,5 +37,5 @@ for name in ("windows_main_window", "windows_authentication_dialog", "windows_se
     png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
     open(f"{out}/{name}.png", "wb").write(png)
 PY
-ls -l "$out"/windows_main_window.png "$out"/windows_authentication_dialog.png "$out"/windows_sending.png \
-  "$out"/windows_stop_question.png
+ls -l "$out"/windows_main_window.png "$out"/windows_authentication_dialog.png "$out"/windows_signin_dialog.png \
+  "$out"/windows_sending.png "$out"/windows_stop_question.png

@@ -12,12 +12,15 @@ run_packages=(
   libssl-dev openssl                  # TLS for mail; the demo's certificates
   qt6-base-dev libgl1-mesa-dev        # the window
   xdg-utils                           # the Website button opens the browser
+  libcurl4-openssl-dev nlohmann-json3-dev libsecret-1-dev  # sign-in: HTTP, JSON, the desktop's secret store
   python3 python3-aiosmtpd            # the demo's sample installation and mail sink
+  python3-authlib                     # the sign-in demo's local sign-in service
 )
 # The tests, the benchmarks and the Windows build.
 test_packages=(
   libgtest-dev zlib1g-dev libdeflate-dev
   unzip zip p7zip-full
+  gnome-keyring dbus-daemon           # sign-in tests: a Secret Service
   xvfb xauth
   locales
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine

@@ -32,6 +32,15 @@ public:
     ESendingStopped() : std::runtime_error(texts::SendingStopped) {}
 };
 
+void DisconnectQuietly(TIdSMTP& smtp) {
+    if (!smtp.IsConnected()) return;
+    try {
+        smtp.Disconnect();
+    } catch (const std::exception&) {
+        // The connection is closed even when QUIT could not be written.
+    }
+}
+
 }  // namespace
 
 bool TfrmMain::AskStopSending() {
@@ -40,6 +49,48 @@ bool TfrmMain::AskStopSending() {
     if (!View().ShowQuestion(texts::StopSendingQuestion)) return false;
     stopRequested_ = sending_;  // the send may have ended while the question was open
     return true;
+}
+
+bool TfrmMain::Transmit(TSignIn* signIn, std::string& error, bool& stopped) {
+    const std::string where = " (" + MailHost + " port " + std::to_string(MailPort) + ")";
+    for (bool renewed = false;; renewed = true) {
+        try {
+            try {
+                SMTP_.Connect(1000);
+            } catch (const EIdConnectException& e) {
+                throw EIdConnectException(e.what() + where);  // a refused or unreachable server
+            } catch (const EIdConnectTimeout& e) {
+                throw EIdConnectException(e.what() + where);
+            } catch (const EIdSocketError& e) {
+                throw EIdConnectException(e.what() + where);  // a name that is not found
+            }
+            SMTP_.Send(MailMessage_);
+            DisconnectQuietly(SMTP_);
+            return true;
+        } catch (const ESendingStopped&) {
+            // Dropped at once, without QUIT: the message was never ended, so
+            // the server discards what it got.
+            stopped = true;
+            SMTP_.TIdTCPConnection::Disconnect();
+            return false;
+        } catch (const EIdProtocolReplyError& e) {
+            const bool loggedIn = SMTP_.Authenticated();
+            DisconnectQuietly(SMTP_);
+            error = e.what();
+            // A refused token: one renewal and one more try, then the
+            // server's text.
+            if (signIn == nullptr || renewed || loggedIn || e.ReplyErrorCode() != 535) return false;
+            try {
+                SMTP_.AccessToken = signIn->AccessToken(true);
+            } catch (const ESignInError&) {
+                return false;
+            }
+        } catch (const std::exception& e) {
+            DisconnectQuietly(SMTP_);
+            error = e.what();
+            return false;
+        }
+    }
 }
 
 TCommandResult TfrmMain::SendMail() {
@@ -67,7 +118,19 @@ TCommandResult TfrmMain::SendMail() {
     }
     std::string user;
     std::string password;
-    if (MailAuthenticate) {
+    // With a sign-in provider set, no password is asked for: the token of
+    // the signed-in mailbox is the login.
+    const TSignInSettings signInSettings = SignInSettings();
+    std::unique_ptr<TSignIn> signIn;
+    if (signInSettings.Active()) {
+        signIn = std::make_unique<TSignIn>(signInSettings, [this](const std::string& url) {
+            return services_.Shell != nullptr && services_.Shell->Open(url) > 32;
+        });
+        SMTP_.AccessToken = SignedInToken(*signIn);
+        if (SMTP_.AccessToken.empty()) return TCommandResult::crFailed;
+        user = signInSettings.Mailbox;
+        SMTP_.SetAuthenticationType(atXOAuth2);
+    } else if (MailAuthenticate) {
         Assert(static_cast<bool>(services_.CreateCredentialsDialog), "btnSendClick: no credentials dialog");
         bool confirmed = false;
         {
@@ -115,36 +178,9 @@ TCommandResult TfrmMain::SendMail() {
             View().ProcessMessages();
             if (stopRequested_) throw ESendingStopped();
         });
-        const std::string where = " (" + MailHost + " port " + std::to_string(MailPort) + ")";
-        try {
-            try {
-                SMTP_.Connect(1000);
-            } catch (const EIdConnectException& e) {
-                throw EIdConnectException(e.what() + where);  // a refused or unreachable server
-            } catch (const EIdConnectTimeout& e) {
-                throw EIdConnectException(e.what() + where);
-            } catch (const EIdSocketError& e) {
-                throw EIdConnectException(e.what() + where);  // a name that is not found
-            }
-            SMTP_.Send(MailMessage_);
-            sent = true;
-        } catch (const ESendingStopped&) {
-            stopped = true;
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+        sent = Transmit(signIn.get(), error, stopped);
     }
-    if (stopped) {
-        // Dropped at once, without QUIT: the message was never ended, so the
-        // server discards what it got.
-        SMTP_.TIdTCPConnection::Disconnect();
-    } else if (SMTP_.IsConnected()) {
-        try {
-            SMTP_.Disconnect();
-        } catch (const std::exception&) {
-            // The connection is closed even when QUIT could not be written.
-        }
-    }
+    SMTP_.AccessToken.clear();
     SetCursor(TCursorShape::crDefault);
     SetStatusText("");
     if (stopped) {

@@ -42,6 +42,7 @@
 #include "platform/date_picture.h"
 #include "platform/ini_file.h"
 #include "platform/version_info.h"
+#include "signin/signin.h"
 
 namespace tavzip {
 
@@ -52,6 +53,9 @@ struct TMainWindowServices {
     TMainWindowView* View = nullptr;
     TStBrowser* Browser = nullptr;
     TCredentialsDialogFactory CreateCredentialsDialog;
+    // The sign-in dialog, when Send may sign in on its own (the window);
+    // empty: a send that needs a sign-in says so and stops.
+    TSignInPromptFactory CreateSignInPrompt;
     TShell* Shell = nullptr;
     // Drive path of the program file; empty: the running executable.
     std::string ExecutablePath;
@@ -212,6 +216,12 @@ public:
     TCommandResult btnCheckClick();
     TCommandResult btnZipClick();
     TCommandResult btnSendClick();
+    // The sign-in settings of TAVZip.ini next to the program; the mailbox
+    // defaults to MailFrom.
+    TSignInSettings SignInSettings() const;
+    // Sign-in and sign-out for the mailbox those settings name.
+    TCommandResult SignIn(bool useCode);
+    TCommandResult SignOut();
     TCommandResult btnCopyClick();
     TCommandResult btnWebClick();
     TCommandResult btnSFolderClick();
@@ -258,6 +268,13 @@ private:
     TCommandResult CheckDataFolder();
     TCommandResult ZipFiles();
     TCommandResult SendMail();
+    // Connect and Send, and with sign-in one renewal and retry after a
+    // refused login; false with the error's text when not sent, or with
+    // stopped set when the user stopped the send.
+    bool Transmit(TSignIn* signIn, std::string& error, bool& stopped);
+    // The access token for a send, signing in first when the window can;
+    // empty after a failure it has shown.
+    std::string SignedInToken(TSignIn& signIn);
     TCommandResult CopyFile();
     TCommandResult SelectFolder();
     // Runs command unless another one is running.

@@ -14,7 +14,8 @@ namespace {
 
 const std::map<std::string, TCommand> kCommands = {
     {"check", TCommand::Check}, {"zip", TCommand::Zip},   {"send", TCommand::Send},
-    {"copy", TCommand::Copy},   {"list", TCommand::List},
+    {"copy", TCommand::Copy},   {"list", TCommand::List},  {"signin", TCommand::SignIn},
+    {"signout", TCommand::SignOut},
 };
 
 const std::map<TCommand, std::set<std::string>> kAccepted = {
@@ -23,6 +24,8 @@ const std::map<TCommand, std::set<std::string>> kAccepted = {
     {TCommand::Send, {"--data", "--user", "--password-stdin"}},
     {TCommand::Copy, {"--to"}},
     {TCommand::List, {}},
+    {TCommand::SignIn, {"--data", "--device"}},
+    {TCommand::SignOut, {"--data"}},
 };
 
 }  // namespace
@@ -40,6 +43,10 @@ std::string UsageText() {
            "                                   mail the newest archive to the support mailbox\n"
            "  copy --to FOLDER                 copy the newest archive into FOLDER\n"
            "  list                             list the archives next to this program\n"
+           "  signin [--data FOLDER] [--device]\n"
+           "                                   sign in to the mailbox named in TAVZip.ini, in the\n"
+           "                                   browser or, with --device, with a code\n"
+           "  signout [--data FOLDER]          forget that sign-in\n"
            "  --help                           show this text\n"
            "  --version                        show the program's version\n"
            "\n") +
@@ -47,7 +54,8 @@ std::string UsageText() {
            " Without --data the\n"
            "drives C: to Z: are searched for the folders Pelmark and Korvane. When the\n"
            "mail settings ask for a login, the password is asked for on the terminal, or\n"
-           "read from standard input with --password-stdin.\n"
+           "read from standard input with --password-stdin. When TAVZip.ini next to this\n"
+           "program names a sign-in Provider, send uses the sign-in kept by signin instead.\n"
            "\n"
            "Exit status: 0 when the command succeeded, 1 when it failed, 2 on a usage error.\n";
 }
@@ -94,6 +102,14 @@ std::optional<TOptions> ParseCommandLine(const std::vector<std::string>& argumen
         if (accepted.count(name) == 0) {
             error = "\"" + name + "\" is not an option of " + first;
             return std::nullopt;
+        }
+        if (name == "--device") {
+            if (value) {
+                error = "--device takes no value";
+                return std::nullopt;
+            }
+            options.Device = true;
+            continue;
         }
         if (name == "--password-stdin") {
             if (value) {

@@ -5,6 +5,8 @@
 //   tavzip-cli send [--data FOLDER] [--user NAME] [--password-stdin]
 //   tavzip-cli copy --to FOLDER
 //   tavzip-cli list
+//   tavzip-cli signin [--data FOLDER] [--device]
+//   tavzip-cli signout [--data FOLDER]
 //   tavzip-cli --help | --version
 //
 // Options take their value as the next argument or after "=". A password is
@@ -17,7 +19,7 @@
 
 namespace tavzip::cli {
 
-enum class TCommand { Help, Version, Check, Zip, Send, Copy, List };
+enum class TCommand { Help, Version, Check, Zip, Send, Copy, List, SignIn, SignOut };
 
 struct TOptions {
     TCommand Command = TCommand::Help;
@@ -25,6 +27,7 @@ struct TOptions {
     std::optional<std::string> ScisId;
     std::optional<std::string> User;
     bool PasswordFromStdin = false;
+    bool Device = false;  // signin: with a code instead of the browser
     std::optional<std::string> CopyTo;
 };
 

@@ -41,7 +41,7 @@ bool Failed(TCommandResult result) { return result != TCommandResult::crSucceede
 class TRun {
 public:
     TRun(const TOptions& options, std::ostream& out, std::ostream& err)
-        : options_(options), view_(out, err), credentials_(options.User, options.PasswordFromStdin, view_) {}
+        : options_(options), out_(out), view_(out, err), credentials_(options.User, options.PasswordFromStdin, view_) {}
 
     int Execute() {
         if (ExecutableFolder().empty()) {
@@ -73,6 +73,9 @@ public:
         services.CreateCredentialsDialog = [this] {
             return std::unique_ptr<TCredentialsDialog>(new TCredentialsForward(credentials_));
         };
+        // Only the signin command signs in; send uses what it kept.
+        if (options_.Command == TCommand::SignIn)
+            services.CreateSignInPrompt = [this] { return std::unique_ptr<TSignInPrompt>(new TConsoleSignInPrompt(out_)); };
         form_ = std::make_unique<TfrmMain>(services);
 
         switch (options_.Command) {
@@ -81,11 +84,31 @@ public:
             case TCommand::Send: return Send(data);
             case TCommand::Copy: return Copy();
             case TCommand::List: return List();
+            case TCommand::SignIn: return SignIn(data);
+            case TCommand::SignOut: return SignOut(data);
             default: return kExitUsage;
         }
     }
 
 private:
+    // The sign-in's steps as lines, shown at once (the user acts on them
+    // while the command waits).
+    class TConsoleSignInPrompt : public TSignInPrompt {
+    public:
+        explicit TConsoleSignInPrompt(std::ostream& out) : out_(out) {}
+        void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) override {
+            out_ << TConsoleView::ConsoleText(text) << "\n"
+                 << "If no browser opens, go to: " << TConsoleView::ConsoleText(url) << "\n";
+            if (codeOffered) out_ << "Without a browser on this machine: tavzip-cli signin --device\n";
+            out_.flush();
+        }
+        void ShowCode(const std::string& text) override { out_ << TConsoleView::ConsoleText(text) << std::endl; }
+        TSignInWait Poll() override { return TSignInWait::swContinue; }
+
+    private:
+        std::ostream& out_;
+    };
+
     // The window owns its dialogs; the console keeps one answerer.
     class TCredentialsForward : public TCredentialsDialog {
     public:
@@ -131,8 +154,45 @@ private:
             view_.Info("Mail: not configured");
         else
             view_.Info("Mail: " + form_->MailHost + " port " + std::to_string(form_->MailPort) + ", from " +
-                       form_->MailFrom + (form_->MailAuthenticate ? ", with login" : ", without login"));
+                       form_->MailFrom + LoginText());
         return kExitSucceeded;
+    }
+
+    // ", with login", or with a sign-in provider ", sign-in as MAILBOX
+    // (PROVIDER), signed in|not signed in".
+    std::string LoginText() const {
+        const TSignInSettings settings = form_->SignInSettings();
+        if (!settings.Active()) return form_->MailAuthenticate ? ", with login" : ", without login";
+        const bool signedIn = TSignIn(settings, nullptr).SignedIn();
+        return ", sign-in as " + settings.Mailbox + " (" + settings.ProviderName + "), " +
+               (signedIn ? "signed in" : "not signed in");
+    }
+
+    // The installation is found as for send (its From is the default
+    // mailbox), but a failed check does not stop a sign-in.
+    bool StartForSignIn(const std::optional<std::string>& data) {
+        std::optional<std::string> folder = data;
+        if (!folder) {
+            folder = form_->FindDataFolder("Pelmark");
+            if (folder->empty()) folder = form_->FindDataFolder("Korvane");
+        }
+        form_->Start(folder && !folder->empty() ? folder : std::nullopt, folder && !folder->empty());
+        view_.Flush(false);
+        return true;
+    }
+
+    int SignIn(const std::optional<std::string>& data) {
+        StartForSignIn(data);
+        const TCommandResult result = form_->SignIn(options_.Device);
+        view_.Flush(Failed(result));
+        return Failed(result) ? kExitFailed : kExitSucceeded;
+    }
+
+    int SignOut(const std::optional<std::string>& data) {
+        StartForSignIn(data);
+        const TCommandResult result = form_->SignOut();
+        view_.Flush(Failed(result));
+        return Failed(result) ? kExitFailed : kExitSucceeded;
     }
 
     int Zip(const std::optional<std::string>& data) {
@@ -166,8 +226,16 @@ private:
                         " was not made this year; make a new one with: tavzip-cli zip --scis ID");
             return kExitFailed;
         }
+        const TSignInSettings signIn = form_->SignInSettings();
+        if (signIn.Active() && signIn.Problem().empty() && !TSignIn(signIn, nullptr).SignedIn()) {
+            view_.Error("not signed in as " + signIn.Mailbox + "; sign in first with: tavzip-cli signin");
+            return kExitFailed;
+        }
         const TCommandResult result = form_->btnSendClick();
         view_.Flush(Failed(result));
+        // The sign-in was refused as stale and has been forgotten.
+        if (Failed(result) && signIn.Active() && signIn.Problem().empty() && !TSignIn(signIn, nullptr).SignedIn())
+            view_.Error("sign in again with: tavzip-cli signin");
         return Failed(result) ? kExitFailed : kExitSucceeded;
     }
 
@@ -193,6 +261,7 @@ private:
     }
 
     const TOptions& options_;
+    std::ostream& out_;
     TConsoleView view_;
     TConsoleCredentials credentials_;
     THostShell shell_;

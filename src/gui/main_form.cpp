@@ -26,6 +26,7 @@
 
 #include "app/build_settings.h"
 #include "gui/authenticate_dialog.h"
+#include "gui/signin_dialog.h"
 #include "gui/form_style.h"
 #include "gui/glyphs.h"
 #include "gui/meter_widget.h"
@@ -85,6 +86,10 @@ TMainForm::TMainForm(TMainFormSettings settings, QWidget* parent)
         // Made without owner, as the mail command asks.
         services.CreateCredentialsDialog = [] { return std::make_unique<TfrmAuthenticate>(); };
     }
+    if (settings.CreateSignInPrompt)
+        services.CreateSignInPrompt = settings.CreateSignInPrompt;
+    else
+        services.CreateSignInPrompt = [] { return std::make_unique<TfrmSignIn>(); };
     logic_ = std::make_unique<TfrmMain>(std::move(services));
     logic_->OnClose = [this] { close(); };
     ShowAllControls();

@@ -42,6 +42,8 @@ struct TMainFormSettings {
     TShell* Shell = nullptr;
     // Makes the authentication dialog; empty: a TfrmAuthenticate.
     TCredentialsDialogFactory CreateCredentialsDialog;
+    // Makes the sign-in dialog; empty: a TfrmSignIn.
+    TSignInPromptFactory CreateSignInPrompt;
 };
 
 class TMainForm : public QWidget, public TMainWindowView {

@@ -20,42 +20,6 @@
 
 namespace tavzip::win32 {
 
-namespace {
-
-// An in-memory dialog template with no controls; the window is sized and
-// filled when it initialises.
-std::vector<DWORD> EmptyTemplate(const wchar_t* caption) {
-    std::vector<WORD> words;
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND;
-    words.push_back(LOWORD(style));
-    words.push_back(HIWORD(style));
-    words.push_back(0);  // extended style
-    words.push_back(0);
-    words.push_back(0);  // no controls
-    for (int i = 0; i < 4; ++i) words.push_back(0);  // x, y, cx, cy
-    words.push_back(0);                              // no menu
-    words.push_back(0);                              // the dialog class
-    for (const wchar_t* c = caption; *c; ++c) words.push_back(static_cast<WORD>(*c));
-    words.push_back(0);
-    std::vector<DWORD> aligned((words.size() + 1) / 2, 0);
-    std::copy(words.begin(), words.end(), reinterpret_cast<WORD*>(aligned.data()));
-    return aligned;
-}
-
-struct TOpenWindows {
-    std::vector<HWND> Disabled;
-};
-
-BOOL CALLBACK DisableWindow(HWND window, LPARAM data) {
-    if (IsWindowVisible(window) && IsWindowEnabled(window)) {
-        EnableWindow(window, FALSE);
-        reinterpret_cast<TOpenWindows*>(data)->Disabled.push_back(window);
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 TAuthenticateDialog::~TAuthenticateDialog() {
     if (font_) DeleteObject(font_);
 }
@@ -63,13 +27,14 @@ TAuthenticateDialog::~TAuthenticateDialog() {
 bool TAuthenticateDialog::GetCredentials(std::string& user, std::string& password) {
     // The program's windows stay disabled while the dialog is open, as
     // under any modal window of the program.
-    TOpenWindows open;
-    EnumThreadWindows(GetCurrentThreadId(), &DisableWindow, reinterpret_cast<LPARAM>(&open));
-    const std::vector<DWORD> dialogTemplate = EmptyTemplate(WideOf(TAuthenticateRules::Caption).c_str());
-    const INT_PTR result =
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                                nullptr, &TAuthenticateDialog::DialogProc, reinterpret_cast<LPARAM>(this));
-    for (HWND window : open.Disabled) EnableWindow(window, TRUE);
+    INT_PTR result = IDCANCEL;
+    {
+        TThreadWindowsDisabled others;
+        const std::vector<DWORD> dialogTemplate = EmptyDialogTemplate(WideOf(TAuthenticateRules::Caption).c_str());
+        result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                                         reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), nullptr,
+                                         &TAuthenticateDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    }
     window_ = nullptr;
     if (result != IDOK) return false;
     user = user_;

@@ -6,6 +6,8 @@
 
 #include "gui_win32/form_style.h"
 
+#include <algorithm>
+
 namespace tavzip::win32 {
 
 namespace {
@@ -91,6 +93,40 @@ SIZE TextExtent(HWND window, HFONT font, const std::wstring& text) {
     SelectObject(dc, old);
     ReleaseDC(window, dc);
     return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+std::vector<DWORD> EmptyDialogTemplate(const wchar_t* caption) {
+    std::vector<WORD> words;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND;
+    words.push_back(LOWORD(style));
+    words.push_back(HIWORD(style));
+    words.push_back(0);  // extended style
+    words.push_back(0);
+    words.push_back(0);  // no controls
+    for (int i = 0; i < 4; ++i) words.push_back(0);  // x, y, cx, cy
+    words.push_back(0);                              // no menu
+    words.push_back(0);                              // the dialog class
+    for (const wchar_t* c = caption; *c; ++c) words.push_back(static_cast<WORD>(*c));
+    words.push_back(0);
+    std::vector<DWORD> aligned((words.size() + 1) / 2, 0);
+    std::copy(words.begin(), words.end(), reinterpret_cast<WORD*>(aligned.data()));
+    return aligned;
+}
+
+TThreadWindowsDisabled::TThreadWindowsDisabled() {
+    EnumThreadWindows(GetCurrentThreadId(), &TThreadWindowsDisabled::Disable, reinterpret_cast<LPARAM>(this));
+}
+
+TThreadWindowsDisabled::~TThreadWindowsDisabled() {
+    for (HWND window : disabled_) EnableWindow(window, TRUE);
+}
+
+BOOL CALLBACK TThreadWindowsDisabled::Disable(HWND window, LPARAM data) {
+    if (IsWindowVisible(window) && IsWindowEnabled(window)) {
+        EnableWindow(window, FALSE);
+        reinterpret_cast<TThreadWindowsDisabled*>(data)->disabled_.push_back(window);
+    }
+    return TRUE;
 }
 
 }  // namespace tavzip::win32

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "archive/meter.h"
 #include "platform/windows_api.h"
@@ -41,5 +42,23 @@ std::wstring MessageBoxText(const std::string& text);
 
 // The size of text drawn with font on window's screen.
 SIZE TextExtent(HWND window, HFONT font, const std::wstring& text);
+
+// An in-memory dialog template with a caption and no controls; the dialog
+// sizes and fills itself when it initialises.
+std::vector<DWORD> EmptyDialogTemplate(const wchar_t* caption);
+
+// Disables the thread's visible, enabled windows while it lives, as a
+// modal window of the program does, and enables them again at its end.
+class TThreadWindowsDisabled {
+public:
+    TThreadWindowsDisabled();
+    ~TThreadWindowsDisabled();
+    TThreadWindowsDisabled(const TThreadWindowsDisabled&) = delete;
+    TThreadWindowsDisabled& operator=(const TThreadWindowsDisabled&) = delete;
+
+private:
+    static BOOL CALLBACK Disable(HWND window, LPARAM data);
+    std::vector<HWND> disabled_;
+};
 
 }  // namespace tavzip::win32

@@ -21,6 +21,7 @@
 
 #include "app/build_settings.h"
 #include "gui_win32/authenticate_dialog.h"
+#include "gui_win32/signin_dialog.h"
 #include "gui_win32/form_style.h"
 
 namespace tavzip::win32 {
@@ -97,6 +98,10 @@ TMainForm::TMainForm(TMainFormSettings settings) : settings_(std::move(settings)
     } else {
         services.CreateCredentialsDialog = [] { return std::make_unique<TAuthenticateDialog>(); };
     }
+    if (settings_.CreateSignInPrompt)
+        services.CreateSignInPrompt = settings_.CreateSignInPrompt;
+    else
+        services.CreateSignInPrompt = [] { return std::make_unique<TSignInDialog>(); };
     logic_ = std::make_unique<TfrmMain>(std::move(services));
     logic_->OnClose = [this] { Close(); };
     ShowAllControls();

@@ -39,6 +39,8 @@ struct TMainFormSettings {
     TShell* Shell = nullptr;
     // Makes the authentication dialog; empty: a TAuthenticateDialog.
     TCredentialsDialogFactory CreateCredentialsDialog;
+    // Makes the sign-in dialog; empty: a TSignInDialog.
+    TSignInPromptFactory CreateSignInPrompt;
     // Whether closing the window ends the message loop (the program's
     // window does; a test's windows do not).
     bool QuitOnClose = false;

@@ -22,7 +22,7 @@ TIdSMTP::~TIdSMTP() {
 
 void TIdSMTP::SetAuthenticationType(TAuthenticationType value) {
     authenticationType_ = value;
-    if (value == atLogin) useEhlo_ = true;
+    if (value != atNone) useEhlo_ = true;
 }
 
 void TIdSMTP::SetUseEhlo(bool value) {
@@ -48,6 +48,8 @@ void TIdSMTP::Connect(int32_t timeoutMs) {
             startTLSOffered_ = false;
             Introduce();
         }
+        // A bearer token goes over an encrypted connection only.
+        if (authenticationType_ == atXOAuth2 && !TLSActive()) throw EIdException(kSignInNeedsTLS);
     } catch (...) {
         try {
             Disconnect();
@@ -132,6 +134,15 @@ std::string TIdSMTP::Mailbox(const std::string& address) {
     return address;
 }
 
+// RFC 7628-style initial response: "user=" mailbox ^A "auth=Bearer " token
+// ^A ^A, base64-encoded. A 334 carries the server's error details; the
+// empty line ends the exchange and the server then refuses with its code.
+void TIdSMTP::AuthXOAuth2() {
+    const std::string response = "user=" + Argument(Username) + "\x01" "auth=Bearer " + Argument(AccessToken) + "\x01\x01";
+    if (SendCommand("AUTH XOAUTH2 " + EncodeBase64(response), {235, 334}) == 334) SendCommand("", {235});
+    authenticated_ = true;
+}
+
 void TIdSMTP::MailFrom(const std::string& address) { SendCommand("MAIL FROM:<" + Mailbox(address) + ">", {250}); }
 
 void TIdSMTP::RcptTo(const std::string& address) { SendCommand("RCPT TO:<" + Mailbox(address) + ">", {250, 251}); }
@@ -162,6 +173,7 @@ void TIdSMTP::Send(TIdMessage& message) {
     const bool loginOffered = std::find(supportedAuthSchemes_.begin(), supportedAuthSchemes_.end(), "LOGIN") !=
                               supportedAuthSchemes_.end();
     if (authenticationType_ == atLogin && loginOffered && !authenticated_) AuthLogin();
+    if (authenticationType_ == atXOAuth2 && !authenticated_) AuthXOAuth2();
     MailFrom(message.From.Address);
     for (const auto* list : {&message.Recipients, &message.CCList, &message.BccList})
         for (const auto& item : list->Items) RcptTo(item.Address);

@@ -20,6 +20,13 @@
 // ImplicitTLS set, the connection is TLS from its first byte (RFC 8314).
 // A server that offers no STARTTLS is spoken to in clear, as before. A TLS
 // failure closes the connection without sending anything more.
+//
+// Sign-in (atXOAuth2, an addition to the password login for providers that
+// refuse passwords): the login is SASL XOAUTH2 with Username as the mailbox
+// and AccessToken as the bearer token, in one AUTH line. TLS is required:
+// Connect refuses a server that offers neither STARTTLS nor TLS from the
+// first byte before any login. An error challenge (334) is answered with an
+// empty line, after which the server's refusal is the error.
 #pragma once
 
 #include <string>
@@ -29,7 +36,10 @@
 
 namespace tavzip {
 
-enum TAuthenticationType { atNone, atLogin };
+enum TAuthenticationType { atNone, atLogin, atXOAuth2 };
+
+// The refusal of a server without TLS when sign-in is used.
+inline constexpr const char* kSignInNeedsTLS = "The mail server does not offer TLS, which sign-in requires.";
 
 class TIdSMTP : public TIdMessageClient {
 public:
@@ -38,6 +48,7 @@ public:
 
     std::string Username;
     std::string Password;
+    std::string AccessToken;  // atXOAuth2: the bearer token; never shown
     std::string HeloName;   // empty: the local host name
     std::string MailAgent;  // X-Mailer value; empty: no X-Mailer line
     bool ImplicitTLS = false;  // TLS from the first byte also on a port other than 465
@@ -45,7 +56,7 @@ public:
     static constexpr int32_t kImplicitTLSPort = 465;
 
     TAuthenticationType AuthenticationType() const { return authenticationType_; }
-    // atLogin also turns UseEhlo on.
+    // atLogin and atXOAuth2 also turn UseEhlo on.
     void SetAuthenticationType(TAuthenticationType value);
     bool UseEhlo() const { return useEhlo_; }
     // Turning EHLO off also turns authentication off.
@@ -71,6 +82,7 @@ private:
     void Helo(const std::string& name);
     void Rset();
     void AuthLogin();
+    void AuthXOAuth2();
     void MailFrom(const std::string& address);
     void RcptTo(const std::string& address);
     void Data(TIdMessage& message);

@@ -19,6 +19,7 @@
 #include "gui/authenticate_dialog.h"
 #include "gui/folder_browser_dialog.h"
 #include "gui/main_form.h"
+#include "gui/signin_dialog.h"
 #include "platform/clock.h"
 #include "gui_test_support.h"
 #include "support/app_fixtures.h"
@@ -66,6 +67,36 @@ TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
     testing::TypeText(dialog.ledPassw, QStringLiteral("secret"));
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/authentication_dialog.png")));
+}
+
+// The sign-in dialog over the main window, as Send shows it for a Microsoft
+// 365 mailbox.
+TEST(ScreenshotTest, SignInDialog) {
+    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
+    testing::TestApplication();
+    setenv("LC_ALL", "C", 1);
+    const QString out = QString::fromLocal8Bit(folder);
+
+    testing::TSampleInstallation installation;
+    TMainFormSettings settings;
+    settings.ExecutablePath = installation.ProgramPath;
+    TMainForm form(std::move(settings));
+    {
+        testing::TModalResponder responder;  // gone before the sign-in dialog comes
+        form.FormCreate();
+        form.show();
+        Settle();
+    }
+    testing::TypeText(form.edtID, QStringLiteral("52417"));
+    Settle();
+    TfrmSignIn dialog(&form);
+    dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
+                           "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
+                           "response_type=code&client_id=...",
+                           true);
+    Settle();
+    ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/signin_dialog.png")));
 }
 
 // The folder browser as the demo shows it after Zip files and Copy file:

@@ -18,6 +18,7 @@
 
 #include "gui_win32/authenticate_dialog.h"
 #include "gui_win32/main_form.h"
+#include "gui_win32/signin_dialog.h"
 #include "support/app_fixtures.h"
 #include "window_test_support.h"
 
@@ -196,6 +197,19 @@ TEST(ScreenshotWin32Test, MainWindowWhileSendingAndTheStopQuestion) {
     EXPECT_EQ(phase, 4);
     EXPECT_EQ(boxes, std::vector<std::string>{"Sending was stopped."});
     EXPECT_TRUE(form.Closed());
+}
+
+// The sign-in dialog as Send shows it for a Microsoft 365 mailbox.
+TEST(ScreenshotWin32Test, SignInDialog) {
+    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
+    win32::TSignInDialog dialog;
+    dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
+                           "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
+                           "response_type=code&client_id=...",
+                           true);
+    Settle();
+    ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_dialog.bmp"));
 }
 
 }  // namespace

@@ -15,7 +15,16 @@ Every command the server takes is logged to --out/commands.log as
 Every message received is checked with Python's email package and written to
 --out as N.eml (the raw data), N.summary ("key: value" lines: envelope,
 authenticated flag, the longest line, decoded headers in order, text part
-with its charset and transfer encoding, attachment name and type) and N.attachment (the decoded attachment bytes). Stops on SIGTERM.
+with its charset and transfer encoding, attachment name and type) and
+N.attachment (the decoded attachment bytes). Stops on SIGTERM.
+
+With --xoauth2 URL it offers AUTH XOAUTH2 only (no LOGIN, no PLAIN) and
+asks the sign-in service at URL (its /introspect, trusting --ca) whether the
+bearer token is active and names the mailbox in "user="; a refusal is a 334
+error challenge, then "535 5.7.8" after the client's empty line. With
+--reject-first-token the first token is refused that way whatever it is.
+--out/transcript.log then holds the dialogue, "C: " and "S: " lines, with
+the token masked and the message lines left out.
 """
 import argparse
 import asyncio
@@ -27,8 +36,12 @@ import os
 import signal
 import ssl
 import sys
+import base64
+import json
+import urllib.parse
+import urllib.request
 
-from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+from aiosmtpd.smtp import MISSING as MISSING_ANSWER, SMTP, AuthResult, LoginPassword
 
 
 def summarise(index, out, envelope, session):
@@ -80,10 +93,30 @@ class LoggingSMTP(SMTP):
             with open(self.log_path, "a") as f:
                 f.write(f"{verb} {'tls' if secure else 'clear'}\n")
 
+    def transcribe(self, line):
+        if self.log_path:
+            with open(os.path.join(os.path.dirname(self.log_path), "transcript.log"), "a") as f:
+                f.write(line + "\n")
+
+    async def push(self, status):
+        text = status.decode("utf-8", "replace") if isinstance(status, bytes) else status
+        self.transcribe("S: " + text)
+        return await super().push(status)
+
+    async def challenge_auth(self, challenge, encode_to_b64=True, log_client_response=False):
+        answer = await super().challenge_auth(challenge, encode_to_b64, log_client_response)
+        self.transcribe("C: " + ("(empty line)" if answer == b"" else "(answer)"))
+        return answer
+
 
 def logged(verb):
     async def command(self, arg):
         self.note(verb)
+        if verb == "AUTH" and arg and len(arg.split()) > 1:
+            shown = arg.split()[0] + " " + "*" * 12 + " (masked)"
+        else:
+            shown = arg or ""
+        self.transcribe(f"C: {verb} {shown}".rstrip())
         return await getattr(SMTP, "smtp_" + verb)(self, arg)
     return command
 
@@ -97,11 +130,58 @@ class Handler:
         self.out = out
         self.count = 0
 
+
     async def handle_DATA(self, server, session, envelope):
+        server.transcribe("C: (the message lines, then a line with one full stop)")
         self.count += 1
         if self.out:
             summarise(self.count, self.out, envelope, session)
         return "250 2.0.0 OK message accepted"
+
+
+class XOAuth2Handler(Handler):
+    """Takes AUTH XOAUTH2 and checks the token with the sign-in service."""
+
+    def __init__(self, out, introspect, ca, reject_first):
+        super().__init__(out)
+        self.introspect = introspect
+        self.context = ssl.create_default_context(cafile=ca)
+        self.reject_next = reject_first
+
+    def active(self, token):
+        data = urllib.parse.urlencode({"token": token}).encode()
+        with urllib.request.urlopen(self.introspect, data=data, context=self.context, timeout=10) as answer:
+            return json.loads(answer.read())
+
+    async def auth_XOAUTH2(self, server, args):
+        if len(args) > 1:
+            blob = args[1]
+        else:
+            blob = await server.challenge_auth("", encode_to_b64=False)
+            if blob is MISSING_ANSWER:
+                return None
+            blob = base64.b64encode(blob).decode()
+        try:
+            fields = base64.b64decode(blob, validate=True).split(b"\x01")
+            user = fields[0].decode()[len("user="):]
+            token = fields[1].decode()[len("auth=Bearer "):]
+            well_formed = fields[0].startswith(b"user=") and fields[1].startswith(b"auth=Bearer ") \
+                and fields[2:] == [b"", b""]
+        except Exception:
+            well_formed, user, token = False, "", ""
+        ok = well_formed
+        if ok and self.reject_next:
+            self.reject_next = False
+            ok = False
+        if ok:
+            loop = asyncio.get_running_loop()
+            answer = await loop.run_in_executor(None, self.active, token)
+            ok = answer.get("active") and answer.get("mailbox") == user
+        if ok:
+            return AuthResult(success=True, handled=False, auth_data=LoginPassword(user.encode(), b""))
+        detail = json.dumps({"status": "401", "schemes": "bearer", "scope": "https://mail.example/"})
+        await server.challenge_auth(detail)
+        return AuthResult(success=False, handled=False, message="535 5.7.8 Username and Password not accepted")
 
 
 def main():
@@ -114,6 +194,9 @@ def main():
     parser.add_argument("--tls-key")
     parser.add_argument("--implicit-tls", action="store_true")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--xoauth2")
+    parser.add_argument("--ca")
+    parser.add_argument("--reject-first-token", action="store_true")
     args = parser.parse_args()
     # Failed handshakes are the point of some tests; their tracebacks are noise.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -125,9 +208,14 @@ def main():
         return AuthResult(success=ok, handled=False)
 
     handler = Handler(args.out)
+    if args.xoauth2:
+        handler = XOAuth2Handler(args.out, args.xoauth2, args.ca, args.reject_first_token)
     options = dict(data_size_limit=256 * 1024 * 1024, hostname="peer.test", timeout=60)
     if args.user is not None:
         options.update(authenticator=authenticator, auth_require_tls=False, auth_required=args.require_auth)
+    if args.xoauth2:
+        options.update(auth_exclude_mechanism=["LOGIN", "PLAIN"], auth_require_tls=bool(args.tls_cert and not args.implicit_tls),
+                       auth_required=True)
     context = None
     if args.tls_cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

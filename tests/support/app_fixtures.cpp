@@ -71,6 +71,7 @@ TWindowHarness::TWindowHarness(const TSampleInstallation& installation, std::opt
     services.Browser = &Browser;
     services.Shell = &Shell;
     services.CreateCredentialsDialog = [this] { return std::make_unique<TScriptedCredentials>(Credentials); };
+    services.CreateSignInPrompt = [this] { return std::make_unique<TScriptedSignIn>(SignIn); };
     services.ExecutablePath = installation.ProgramPath;
     if (Now) services.Clock = [this] { return *Now; };
     Form = std::make_unique<TfrmMain>(services);

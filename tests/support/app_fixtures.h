@@ -104,6 +104,28 @@ private:
     TScript& script_;
 };
 
+// The sign-in dialog of the tests: notes what it was shown and answers
+// every poll with Answer (by default Cancel, as a user closing it).
+class TScriptedSignIn : public TSignInPrompt {
+public:
+    struct TScript {
+        TSignInWait Answer = TSignInWait::swCancel;
+        std::vector<std::string> Shown;
+        int Opened = 0;
+        int Polls = 0;
+    };
+    explicit TScriptedSignIn(TScript& script) : script_(script) { ++script_.Opened; }
+    void ShowBrowserStep(const std::string& text, const std::string&, bool) override { script_.Shown.push_back(text); }
+    void ShowCode(const std::string& text) override { script_.Shown.push_back(text); }
+    TSignInWait Poll() override {
+        ++script_.Polls;
+        return script_.Answer;
+    }
+
+private:
+    TScript& script_;
+};
+
 class TFakeShell : public TShell {
 public:
     int Result = 42;
@@ -141,6 +163,7 @@ public:
     TRecordingView View;
     TScriptedBrowser Browser;
     TScriptedCredentials::TScript Credentials;
+    TScriptedSignIn::TScript SignIn;
     TFakeShell Shell;
     std::optional<TLocalDateTime> Now;
     std::unique_ptr<TfrmMain> Form;

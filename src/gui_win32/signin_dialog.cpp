@@ -1,0 +1,127 @@
+// The sign-in dialog (see signin_dialog.h). Client area 420 x 150 at 96
+// dots per inch, centred on the work area: the step at 12,12 (396 x 40),
+// the address at 12,56 (396 x 48, read-only, wrapping), "Use a code
+// instead" at 12,116 (140 x 25) and Cancel at 333,116 (75 x 25).
+
+#include "gui_win32/signin_dialog.h"
+
+#include <vector>
+
+#include "gui_win32/form_style.h"
+
+namespace tavzip::win32 {
+
+TSignInDialog::TSignInDialog() = default;
+
+TSignInDialog::~TSignInDialog() {
+    if (window_) DestroyWindow(window_);
+    delete others_;
+    if (font_) DeleteObject(font_);
+}
+
+void TSignInDialog::Open() {
+    if (window_) return;
+    others_ = new TThreadWindowsDisabled();
+    const std::vector<DWORD> dialogTemplate = EmptyDialogTemplate(L"Mail Sign-in");
+    CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                               nullptr, &TSignInDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    if (window_) ShowWindow(window_, SW_SHOW);
+}
+
+void TSignInDialog::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
+    Open();
+    if (!window_) return;
+    SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
+    SetDlgItemTextW(window_, idAddress, WideOf("If no browser opens, go to: " + url).c_str());
+    ShowWindow(GetDlgItem(window_, idUseCode), codeOffered ? SW_SHOW : SW_HIDE);
+    answer_ = TSignInWait::swContinue;
+    Poll();
+}
+
+void TSignInDialog::ShowCode(const std::string& text) {
+    Open();
+    if (!window_) return;
+    SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
+    SetDlgItemTextW(window_, idAddress, L"");
+    ShowWindow(GetDlgItem(window_, idUseCode), SW_HIDE);
+    answer_ = TSignInWait::swContinue;
+    Poll();
+}
+
+TSignInWait TSignInDialog::Poll() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop
+            answer_ = TSignInWait::swCancel;
+            break;
+        }
+        if (window_ && IsDialogMessageW(window_, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return answer_;
+}
+
+INT_PTR CALLBACK TSignInDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<TSignInDialog*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        self->window_ = window;
+        self->CreateControls();
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<TSignInDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (!self) return FALSE;
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == idUseCode && HIWORD(wParam) == BN_CLICKED) {
+                self->answer_ = TSignInWait::swUseCode;
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                self->answer_ = TSignInWait::swCancel;
+                ShowWindow(window, SW_HIDE);
+                return TRUE;
+            }
+            break;
+        case WM_CLOSE:
+            self->answer_ = TSignInWait::swCancel;
+            ShowWindow(window, SW_HIDE);
+            return TRUE;
+        case WM_DESTROY: self->window_ = nullptr; break;
+        default: break;
+    }
+    return FALSE;
+}
+
+void TSignInDialog::CreateControls() {
+    const UINT dpi = DpiOf(window_);
+    auto s = [dpi](int length) { return Scaled(length, dpi); };
+    font_ = CreateFormFont(dpi);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+
+    RECT area;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT frame{0, 0, s(420), s(150)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    const int w = frame.right - frame.left;
+    const int h = frame.bottom - frame.top;
+    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - w) / 2,
+                 area.top + (area.bottom - area.top - h) / 2, w, h, SWP_NOZORDER);
+
+    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, DWORD exStyle, int id, int x, int y,
+                    int cx, int cy) {
+        HWND control = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(cx), s(cy),
+                                       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        return control;
+    };
+    make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, idCancel, 333, 116, 75, 25);
+    make(L"BUTTON", L"Use a code instead", WS_TABSTOP | BS_PUSHBUTTON, 0, idUseCode, 12, 116, 140, 25);
+    make(L"EDIT", L"", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, idAddress, 12, 56, 396, 48);
+    make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, idStep, 12, 12, 396, 40);
+}
+
+}  // namespace tavzip::win32

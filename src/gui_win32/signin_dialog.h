@@ -1,0 +1,53 @@
+// The sign-in dialog in Win32: while the user signs in to the mail
+// provider in the browser, a small window says "Sign in to MAILBOX in your
+// browser", shows the address in a read-only field (to copy when no
+// browser opened), and offers Cancel and, where the provider allows it,
+// "Use a code instead"; with a code it shows "To sign in, open URL and
+// enter the code CODE".
+//
+// The dialog is modeless on the dialog manager, with the program's other
+// windows disabled while it is open; the sign-in asks Poll about ten times
+// a second, which dispatches the thread's pending messages, so the main
+// window stays painted. Escape and the frame's close count as Cancel.
+#pragma once
+
+#include <string>
+
+#include "platform/windows_api.h"
+#include "signin/signin.h"
+
+namespace tavzip::win32 {
+
+class TThreadWindowsDisabled;
+
+class TSignInDialog : public TSignInPrompt {
+public:
+    static constexpr int idCancel = IDCANCEL;
+    static constexpr int idStep = 201;
+    static constexpr int idAddress = 202;
+    static constexpr int idUseCode = 203;
+
+    TSignInDialog();
+    ~TSignInDialog() override;
+    TSignInDialog(const TSignInDialog&) = delete;
+    TSignInDialog& operator=(const TSignInDialog&) = delete;
+
+    void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) override;
+    void ShowCode(const std::string& text) override;
+    TSignInWait Poll() override;
+
+    // The dialog window while it is shown, else null (the tests drive it).
+    HWND Handle() const { return window_; }
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Open();
+    void CreateControls();
+
+    HWND window_ = nullptr;
+    HFONT font_ = nullptr;
+    TThreadWindowsDisabled* others_ = nullptr;
+    TSignInWait answer_ = TSignInWait::swContinue;
+};
+
+}  // namespace tavzip::win32

@@ -1,0 +1,97 @@
+// HTTP requests on WinHTTP: the system's proxy settings (automatic proxy
+// included) and trusted roots, TLS as the system offers it. Redirects are
+// not followed; the answer is capped as on the Linux side.
+#include "platform/http_client.h"
+
+#include "platform/scope_guard.h"
+#include "platform/windows_api.h"
+
+#include <winhttp.h>
+
+#include <vector>
+
+namespace tavzip {
+
+namespace {
+
+constexpr size_t kMaxAnswer = 1 << 20;
+
+std::string HostOf(const std::string& url) {
+    size_t start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+[[noreturn]] void Fail(const std::string& url, DWORD code) {
+    std::string why;
+    switch (code) {
+        case ERROR_WINHTTP_TIMEOUT: why = "no answer in time"; break;
+        case ERROR_WINHTTP_CANNOT_CONNECT: why = "the connection was refused"; break;
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED: why = "the name is not known"; break;
+        case ERROR_WINHTTP_SECURE_FAILURE: why = "its certificate is not trusted"; break;
+        case ERROR_WINHTTP_CONNECTION_ERROR: why = "the connection was lost"; break;
+        default: why = SystemErrorText(code); break;
+    }
+    throw EHttpError("The sign-in service at " + HostOf(url) + " cannot be reached (" + why + ").");
+}
+
+}  // namespace
+
+THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs) {
+    const std::wstring wideUrl = WideOf(url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) Fail(url, GetLastError());
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    const std::wstring path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) +
+                              std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+
+    // The system's proxy, found automatically where the network says so.
+    HINTERNET session = WinHttpOpen(L"TAVZip", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session == nullptr)  // systems before Windows 8.1 know no automatic proxy type
+        session = WinHttpOpen(L"TAVZip", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session == nullptr) Fail(url, GetLastError());
+    TScopeGuard closeSession([session] { WinHttpCloseHandle(session); });
+    WinHttpSetTimeouts(session, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+    HINTERNET connection = WinHttpConnect(session, host.c_str(), parts.nPort, 0);
+    if (connection == nullptr) Fail(url, GetLastError());
+    TScopeGuard closeConnection([connection] { WinHttpCloseHandle(connection); });
+    HINTERNET request = WinHttpOpenRequest(connection, L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                           WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
+    if (request == nullptr) Fail(url, GetLastError());
+    TScopeGuard closeRequest([request] { WinHttpCloseHandle(request); });
+    DWORD noRedirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &noRedirects, sizeof noRedirects);
+
+    const wchar_t* headers = L"Content-Type: application/x-www-form-urlencoded\r\nAccept: application/json\r\n";
+    if (!WinHttpSendRequest(request, headers, static_cast<DWORD>(-1L), const_cast<char*>(body.data()),
+                            static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0) ||
+        !WinHttpReceiveResponse(request, nullptr))
+        Fail(url, GetLastError());
+
+    THttpResponse response;
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        Fail(url, GetLastError());
+    response.Status = static_cast<int>(status);
+    std::vector<char> buffer(8192);
+    for (;;) {
+        DWORD got = 0;
+        if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) Fail(url, GetLastError());
+        if (got == 0) break;
+        if (response.Body.size() + got > kMaxAnswer) Fail(url, ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+        response.Body.append(buffer.data(), got);
+    }
+    return response;
+}
+
+}  // namespace tavzip

@@ -1,0 +1,31 @@
+// A small store of secrets kept for the user who runs the program, each
+// under a name: the sign-in's refresh token, and nothing else.
+//
+// Linux: the desktop's Secret Service (libsecret) when the session has one,
+// else a file of mode 0600 in a folder of mode 0700 under
+// $XDG_CONFIG_HOME/tavzip/ (~/.config/tavzip/ when unset), written whole
+// under a new name and renamed over the old one. Windows: a file under
+// %APPDATA%\TAVZip\ encrypted for the current user with DPAPI.
+//
+// Secrets never appear in an error message.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tavzip {
+
+enum class TSecretPlace { spSecretService, spFile, spProtectedFile };
+
+// The secret kept under name, if any. A store that cannot be read counts as
+// empty.
+std::optional<std::string> LoadSecret(const std::string& name);
+// Keeps secret under name, replacing an earlier one; returns where it went.
+// Raises EPlatformError when no store takes it.
+TSecretPlace SaveSecret(const std::string& name, const std::string& secret);
+// Forgets the secret kept under name, from every place that may hold it.
+void RemoveSecret(const std::string& name);
+// The host path of the file that holds name when no Secret Service takes it.
+std::string SecretFilePath(const std::string& name);
+
+}  // namespace tavzip

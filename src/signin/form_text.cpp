@@ -1,0 +1,97 @@
+#include "signin/form_text.h"
+
+#include <cstdint>
+
+namespace tavzip {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string PercentEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string FormText(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out += '&';
+        out += PercentEncode(name) + "=" + PercentEncode(value);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ParseQuery(const std::string& query) {
+    std::map<std::string, std::string> pairs;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string item = query.substr(start, end - start);
+        if (!item.empty()) {
+            const size_t eq = item.find('=');
+            const std::string name = PercentDecode(item.substr(0, eq));
+            const std::string value = eq == std::string::npos ? std::string() : PercentDecode(item.substr(eq + 1));
+            pairs.emplace(name, value);
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+std::string Base64Url(const std::string& bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t n = uint32_t{static_cast<unsigned char>(bytes[i])} << 16 |
+                           uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8 |
+                           uint32_t{static_cast<unsigned char>(bytes[i + 2])};
+        for (int s = 18; s >= 0; s -= 6) out += alphabet[(n >> s) & 63];
+    }
+    const size_t left = bytes.size() - i;
+    if (left > 0) {
+        uint32_t n = uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
+        if (left == 2) n |= uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        if (left == 2) out += alphabet[(n >> 6) & 63];
+    }
+    return out;
+}
+
+}  // namespace tavzip

@@ -1,0 +1,21 @@
+// The text forms of the sign-in's requests: percent-encoding of form and
+// query values (RFC 3986 unreserved characters stay), reading a query back,
+// and base64url without padding (RFC 4648 section 5).
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavzip {
+
+std::string PercentEncode(const std::string& text);
+// "a=1&b=2" from the pairs, each side percent-encoded.
+std::string FormText(const std::vector<std::pair<std::string, std::string>>& fields);
+// The pairs of a query ("code=...&state=..."); "+" is a blank, %XX a byte.
+// A name given twice keeps its first value.
+std::map<std::string, std::string> ParseQuery(const std::string& query);
+std::string Base64Url(const std::string& bytes);
+
+}  // namespace tavzip

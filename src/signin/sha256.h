@@ -1,0 +1,13 @@
+// SHA-256 (FIPS 180-4), for the code challenge of the sign-in: the digest
+// of the verifier, sent in place of the verifier itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tavzip {
+
+std::array<uint8_t, 32> Sha256(const std::string& data);
+
+}  // namespace tavzip

@@ -1,0 +1,86 @@
+// Build-time client registrations come in as compile definitions of this
+// library, empty unless the maker sets them on the cmake command line.
+
+#include "signin/signin_settings.h"
+
+#include <cctype>
+
+#ifndef TAVZIP_MICROSOFT_CLIENT_ID
+#define TAVZIP_MICROSOFT_CLIENT_ID ""
+#endif
+#ifndef TAVZIP_GOOGLE_CLIENT_ID
+#define TAVZIP_GOOGLE_CLIENT_ID ""
+#endif
+#ifndef TAVZIP_GOOGLE_CLIENT_SECRET
+#define TAVZIP_GOOGLE_CLIENT_SECRET ""
+#endif
+
+namespace tavzip {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Missing(const std::string& key, const std::string& why = "") {
+    return "Sign-in needs the key " + key + " in section [SignIn] of " + kSignInFileName + why + ".";
+}
+
+}  // namespace
+
+TSignInSettings ReadSignInSettings(const TIniFile& ini, const std::string& defaultMailbox) {
+    auto read = [&ini](const char* key, const std::string& fallback = "") {
+        const std::string value = ini.ReadString(kSignInSection, key, "");
+        return value.empty() ? fallback : value;
+    };
+    TSignInSettings s;
+    s.ProviderName = Lower(read("Provider"));
+    if (s.ProviderName.empty()) return s;
+    if (s.ProviderName == "microsoft") s.Provider = TSignInProvider::spMicrosoft;
+    else if (s.ProviderName == "google") s.Provider = TSignInProvider::spGoogle;
+    else if (s.ProviderName == "custom") s.Provider = TSignInProvider::spCustom;
+    else s.Provider = TSignInProvider::spUnknown;
+
+    s.Tenant = read("Tenant", "organizations");
+    s.Mailbox = read("Mailbox", defaultMailbox);
+    std::string clientId, clientSecret, authorize, token, device, scope;
+    if (s.Provider == TSignInProvider::spMicrosoft) {
+        const std::string base = "https://login.microsoftonline.com/" + s.Tenant + "/oauth2/v2.0/";
+        clientId = TAVZIP_MICROSOFT_CLIENT_ID;
+        authorize = base + "authorize";
+        token = base + "token";
+        device = base + "devicecode";
+        scope = "https://outlook.office.com/SMTP.Send offline_access";
+    } else if (s.Provider == TSignInProvider::spGoogle) {
+        clientId = TAVZIP_GOOGLE_CLIENT_ID;
+        clientSecret = TAVZIP_GOOGLE_CLIENT_SECRET;
+        authorize = "https://accounts.google.com/o/oauth2/v2/auth";
+        token = "https://oauth2.googleapis.com/token";
+        scope = "https://mail.google.com/";
+    }
+    s.ClientId = read("ClientId", clientId);
+    s.ClientSecret = read("ClientSecret", clientSecret);
+    s.AuthorizeUrl = read("AuthorizeUrl", authorize);
+    s.TokenUrl = read("TokenUrl", token);
+    s.DeviceUrl = read("DeviceUrl", device);
+    s.Scope = read("Scope", scope);
+    return s;
+}
+
+std::string TSignInSettings::Problem() const {
+    if (Provider == TSignInProvider::spNone) return "";
+    if (Provider == TSignInProvider::spUnknown)
+        return "The key Provider in section [SignIn] of " + std::string(kSignInFileName) + " is \"" + ProviderName +
+               "\"; it must be microsoft, google or custom.";
+    if (ClientId.empty()) return Missing("ClientId", " (no client ID for " + ProviderName + " was built into this program)");
+    if (Provider == TSignInProvider::spGoogle && ClientSecret.empty())
+        return Missing("ClientSecret", " (Google requires the client secret of the program's registration)");
+    if (TokenUrl.empty()) return Missing("TokenUrl");
+    if (AuthorizeUrl.empty() && DeviceUrl.empty()) return Missing("AuthorizeUrl");
+    if (Mailbox.empty()) return Missing("Mailbox", " (PELEDIT.INI names no From address either)");
+    return "";
+}
+
+}  // namespace tavzip

@@ -1,0 +1,398 @@
+#!/usr/bin/python3
+"""Sign-in end to end: tavzip-cli against a local sign-in service on authlib
+(tests/peers/oauth_server.py, HTTPS with a throwaway CA) and Debian's
+aiosmtpd taking AUTH XOAUTH2 (tests/peers/smtp_aiosmtpd_server.py
+--xoauth2), which checks each token with that service.
+
+The program runs as a copy on a temporary C: drive with a sample
+installation; TAVZip.ini next to it names a custom provider at the local
+service. The browser is played by tests/peers/play_browser.py, put on PATH
+as xdg-open, so the program's own shell open starts it.
+
+Cases: first sign-in in the browser and with a code (slow_down honoured);
+send with the kept sign-in over STARTTLS and on port 465 (the attachment is
+the archive, no AUTH LOGIN crosses, the rotated refresh token is saved);
+a refused first token gives one renewal and one retry; a server without TLS
+is refused before any AUTH; a voided sign-in (invalid_grant) is forgotten
+and the user told to sign in again; a wrong state and a refused consent
+end the sign-in with their sentences; the token file is mode 0600 in a 0700
+folder and holds the refresh token, no access token; the Secret Service
+road under dbus-run-session with gnome-keyring; sign-out.
+
+Usage: signin_end_to_end.py TAVZIP_CLI [TRANSCRIPT_OUT]
+Exit status 0 when every case passed, 1 otherwise, 77 when a peer is missing.
+"""
+import json
+import os
+import re
+import shutil
+import ssl
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PEERS = os.path.join(ROOT, "tests", "peers")
+PYTHON = "/usr/bin/python3"
+SKIPPED = 77
+MAILBOX = "office@school.example"
+FROM = "library@school.example"
+CLIENT_ID = "tavzip-test"
+SENT = "Email has been sent!"
+NO_TLS = "The mail server does not offer TLS, which sign-in requires."
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("  FAILED: " + message)
+    return condition
+
+
+# ------------------------------------------------------------- certificates
+
+def make_certificates(folder):
+    """ca.pem, and localhost.pem/.key for the servers (localhost, 127.0.0.1)."""
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    with open(os.path.join(folder, "local.ext"), "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
+
+    def openssl(*arguments):
+        subprocess.run(["openssl", *arguments], cwd=folder, capture_output=True, check=True)
+
+    openssl("req", "-x509", *key, "-keyout", "ca.key", "-out", "ca.pem", "-days", "30", "-subj", "/CN=Test Sign-in CA",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", *key, "-keyout", "localhost.key", "-out", "localhost.csr", "-subj", "/CN=localhost")
+    openssl("x509", "-req", "-in", "localhost.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "2",
+            "-days", "30", "-extfile", "local.ext", "-out", "localhost.pem")
+
+
+# ------------------------------------------------------------------ servers
+
+class Peer:
+    """A peer program that prints "PORT PID" first."""
+
+    def __init__(self, command, out):
+        self.out = out
+        with open(os.path.join(out, "stderr"), "ab") as errors:
+            self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors)
+        first = self.process.stdout.readline().split()
+        self.port = int(first[0]) if first else 0
+        if not self.port:
+            self.process.wait()
+            with open(os.path.join(out, "stderr"), encoding="utf-8", errors="replace") as f:
+                raise RuntimeError("a peer did not start: " + f.read()[-500:])
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class SignInService(Peer):
+    def __init__(self, certificates, out):
+        super().__init__([PYTHON, os.path.join(PEERS, "oauth_server.py"),
+                          "--cert", os.path.join(certificates, "localhost.pem"),
+                          "--key", os.path.join(certificates, "localhost.key"),
+                          "--client-id", CLIENT_ID, "--mailbox", MAILBOX], out)
+        self.base = f"https://localhost:{self.port}"
+        self.context = ssl.create_default_context(cafile=os.path.join(certificates, "ca.pem"))
+
+    def call(self, path, **fields):
+        data = urllib.parse.urlencode(fields).encode() if path.startswith("/test/") and fields is not None else None
+        if path in ("/test/stats", "/test/tokens"):
+            data = None
+        with urllib.request.urlopen(self.base + path, data=data, context=self.context, timeout=10) as answer:
+            return json.loads(answer.read())
+
+
+class MailSink(Peer):
+    def __init__(self, certificates, service, out, tls="starttls", reject_first=False, port=0):
+        command = [PYTHON, os.path.join(PEERS, "smtp_aiosmtpd_server.py"), "--out", out, "--port", str(port),
+                   "--xoauth2", service.base + "/introspect", "--ca", os.path.join(certificates, "ca.pem")]
+        if tls != "none":
+            command += ["--tls-cert", os.path.join(certificates, "localhost.pem"),
+                        "--tls-key", os.path.join(certificates, "localhost.key")]
+        if tls == "implicit":
+            command.append("--implicit-tls")
+        if reject_first:
+            command.append("--reject-first-token")
+        super().__init__(command, out)
+
+    def commands(self):
+        path = os.path.join(self.out, "commands.log")
+        return open(path).read().split("\n")[:-1] if os.path.exists(path) else []
+
+    def transcript(self):
+        path = os.path.join(self.out, "transcript.log")
+        return open(path).read() if os.path.exists(path) else ""
+
+
+# ------------------------------------------------------------ the program
+
+class Program:
+    def __init__(self, built, root, certificates):
+        self.root = root
+        self.drive = os.path.join(root, "c")
+        os.makedirs(os.path.join(self.drive, "bin"))
+        self.path = os.path.join(self.drive, "bin", "tavzip-cli")
+        shutil.copy(built, self.path)
+        subprocess.run([PYTHON, os.path.join(ROOT, "scripts", "make_sample_installation.py"),
+                        os.path.join(self.drive, "Pelmark"), "--host", "localhost", "--from", FROM,
+                        "--authenticate"], check=True, capture_output=True)
+        self.fakebin = os.path.join(root, "fakebin")
+        os.makedirs(self.fakebin)
+        self.browser_log = os.path.join(root, "browser.log")
+        with open(os.path.join(self.fakebin, "xdg-open"), "w") as f:
+            f.write(f"#!/bin/sh\n{PYTHON} {os.path.join(PEERS, 'play_browser.py')} \"$1\" </dev/null >/dev/null 2>&1 &\n")
+        os.chmod(os.path.join(self.fakebin, "xdg-open"), 0o755)
+        self.config = os.path.join(root, "config")
+        self.env = {"PATH": self.fakebin + ":/usr/bin:/bin", "HOME": root, "LC_ALL": "C",
+                    "TAVZIP_DRIVES": "C=fixed:" + self.drive, "SSL_CERT_FILE": os.path.join(certificates, "ca.pem"),
+                    "XDG_CONFIG_HOME": self.config, "BROWSER_LOG": self.browser_log}
+
+    def settings(self, mail_port, service, provider="custom"):
+        with open(os.path.join(self.drive, "Pelmark", "PELEDIT.INI"), "w") as f:
+            f.write(f"[MailSender]\r\nHost=localhost\r\nPort={mail_port}\r\nFrom={FROM}\r\nAuthenticate=1\r\n")
+        with open(os.path.join(self.drive, "bin", "TAVZip.ini"), "w") as f:
+            f.write(f"[SignIn]\r\nProvider={provider}\r\nClientId={CLIENT_ID}\r\nMailbox={MAILBOX}\r\n"
+                    f"AuthorizeUrl={service.base}/authorize\r\nTokenUrl={service.base}/token\r\n"
+                    f"DeviceUrl={service.base}/devicecode\r\nScope=mail.send offline_access\r\n")
+
+    def run(self, *arguments, env=None, timeout=120):
+        result = subprocess.run([self.path, *arguments], capture_output=True, env=env or self.env, timeout=timeout,
+                                stdin=subprocess.DEVNULL)
+        return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+    def token_file(self):
+        return os.path.join(self.config, "tavzip", "signin-custom-" + MAILBOX)
+
+    def kept(self):
+        path = self.token_file()
+        return open(path).read() if os.path.exists(path) else None
+
+    def browser(self):
+        """What the browser saw (it may still be writing after the program ended)."""
+        for _ in range(50):
+            if os.path.exists(self.browser_log):
+                break
+            time.sleep(0.1)
+        text = open(self.browser_log).read() if os.path.exists(self.browser_log) else ""
+        os.remove(self.browser_log) if os.path.exists(self.browser_log) else None
+        return text
+
+    def newest_archive(self):
+        names = sorted(n for n in os.listdir(os.path.join(self.drive, "bin")) if n.upper().endswith(".ZIP"))
+        return os.path.join(self.drive, "bin", names[-1]) if names else ""
+
+
+def sent_attachment(sink):
+    path = os.path.join(sink.out, "1.attachment")
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
+# ---------------------------------------------------------------- the cases
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    built = sys.argv[1]
+    transcript_out = sys.argv[2] if len(sys.argv) > 2 else ""
+    for tool in ("openssl",):
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} is missing")
+            return SKIPPED
+    try:
+        import authlib  # noqa: F401
+        import aiosmtpd  # noqa: F401
+    except ImportError as e:
+        print(f"skipped: {e}")
+        return SKIPPED
+    root = tempfile.mkdtemp(prefix="tavzip-signin-")
+    peers = []
+    try:
+        certificates = os.path.join(root, "certs")
+        os.makedirs(certificates)
+        make_certificates(certificates)
+        service_out = os.path.join(root, "service")
+        os.makedirs(service_out)
+        service = SignInService(certificates, service_out)
+        peers.append(service)
+
+        def sink(name, **options):
+            out = os.path.join(root, name)
+            os.makedirs(out)
+            s = MailSink(certificates, service, out, **options)
+            peers.append(s)
+            return s
+
+        program = Program(built, root, certificates)
+        starttls = sink("starttls")
+        program.settings(starttls.port, service)
+
+        print("check and send before any sign-in")
+        status, out, err = program.run("check")
+        check(status == 0 and f"from {FROM}, sign-in as {MAILBOX} (custom), not signed in" in out,
+              f"check before sign-in: {status} {out!r} {err!r}")
+        status, out, err = program.run("zip", "--scis", "7")
+        check(status == 0, f"zip: {status} {err!r}")
+        status, out, err = program.run("send")
+        check(status == 1 and "tavzip-cli signin" in err and not starttls.commands(),
+              f"send without a sign-in: {status} {out!r} {err!r} {starttls.commands()}")
+
+        print("sign-in in the browser")
+        status, out, err = program.run("signin")
+        page = program.browser()
+        check(status == 0 and f"Signed in as {MAILBOX}." in out, f"signin: {status} {out!r} {err!r} {page!r}")
+        check(f"Sign in to {MAILBOX} in your browser" in out, f"signin's first line: {out!r}")
+        check("Sign-in is done" in page, f"the browser's page: {page!r}")
+        tokens = service.call("/test/tokens")
+        kept = program.kept()
+        check(kept is not None and kept in tokens["refresh_active"], "the kept token is the refresh token in force")
+        check(kept is not None and all(a not in kept for a in tokens["access"]), "no access token in the file")
+        if kept is not None:
+            mode = stat.S_IMODE(os.stat(program.token_file()).st_mode)
+            folder = stat.S_IMODE(os.stat(os.path.dirname(program.token_file())).st_mode)
+            check(mode == 0o600 and folder == 0o700, f"token file mode {mode:o}, folder {folder:o}")
+        check(not any(t in out + err for t in tokens["access"] + tokens["refresh_active"]),
+              "no token on the console")
+        status, out, err = program.run("check")
+        check(status == 0 and f"sign-in as {MAILBOX} (custom), signed in" in out, f"check after sign-in: {out!r}")
+
+        print("send over STARTTLS with the kept sign-in")
+        before = service.call("/test/stats")["refresh_token"]
+        status, out, err = program.run("send")
+        check(status == 0 and SENT in out, f"send: {status} {out!r} {err!r}")
+        attachment = sent_attachment(starttls)
+        check(attachment is not None and attachment == open(program.newest_archive(), "rb").read(),
+              "the attachment equals the archive")
+        commands = starttls.commands()
+        check("AUTH tls" in commands and all(not c.startswith("AUTH") or c == "AUTH tls" for c in commands),
+              f"AUTH only over TLS: {commands}")
+        transcript = starttls.transcript()
+        check("AUTH XOAUTH2" in transcript and "AUTH LOGIN" not in transcript, "XOAUTH2, no AUTH LOGIN")
+        tokens = service.call("/test/tokens")
+        check(not any(t in transcript for t in tokens["access"]), "the transcript holds no token")
+        check(service.call("/test/stats")["refresh_token"] == before + 1, "one renewal for one send")
+        check(program.kept() != kept and program.kept() in tokens["refresh_active"] and kept in tokens["refresh_void"],
+              "the rotated refresh token was saved")
+        if transcript_out:
+            with open(transcript_out, "w") as f:
+                f.write(transcript)
+
+        print("send on port 465, TLS from the first byte")
+        try:
+            implicit = sink("implicit", tls="implicit", port=465)
+        except RuntimeError as e:
+            implicit = None
+            print("  not tested: port 465 cannot be bound here (" + str(e).strip().splitlines()[-1] + ")")
+        if implicit is not None:
+            program.settings(465, service)
+            status, out, err = program.run("send")
+            check(status == 0 and SENT in out and sent_attachment(implicit) is not None,
+                  f"send on 465: {status} {out!r} {err!r}")
+
+        print("a refused first token: one renewal, one retry")
+        rejecting = sink("rejecting", reject_first=True)
+        program.settings(rejecting.port, service)
+        before = service.call("/test/stats")["refresh_token"]
+        status, out, err = program.run("send")
+        check(status == 0 and SENT in out, f"send after 535: {status} {out!r} {err!r}")
+        check(service.call("/test/stats")["refresh_token"] == before + 2, "two renewals: the first and the retry's")
+        transcript = rejecting.transcript()
+        check(transcript.count("C: AUTH XOAUTH2") == 2 and "C: (empty line)" in transcript and "S: 535" in transcript,
+              f"two logins, the challenge answered with an empty line: {transcript}")
+
+        print("a server without TLS")
+        clear = sink("clear", tls="none")
+        program.settings(clear.port, service)
+        status, out, err = program.run("send")
+        check(status == 1 and NO_TLS in err, f"no TLS: {status} {out!r} {err!r}")
+        check(not any(c.startswith(("AUTH", "MAIL")) for c in clear.commands()), f"no AUTH: {clear.commands()}")
+
+        print("a voided sign-in (invalid_grant)")
+        program.settings(starttls.port, service)
+        service.call("/test/revoke", x="1")
+        status, out, err = program.run("send")
+        check(status == 1 and "is no longer valid" in out + err and "sign in again with: tavzip-cli signin" in err,
+              f"invalid_grant: {status} {out!r} {err!r}")
+        check(program.kept() is None, "the void sign-in is forgotten")
+
+        print("a wrong state")
+        env = dict(program.env, BROWSER_MODE="wrong-state")
+        status, out, err = program.run("signin", env=env)
+        check(status == 1 and "does not belong to this sign-in" in out + err and program.kept() is None,
+              f"wrong state: {status} {out!r} {err!r}")
+        check("did not succeed" in program.browser(), "the browser is told")
+
+        print("consent refused")
+        service.call("/test/deny", x="1")
+        status, out, err = program.run("signin")
+        check(status == 1 and "Sign-in was declined in the browser (access_denied)." in out + err,
+              f"denied: {status} {out!r} {err!r}")
+        service.call("/test/allow", x="1")
+        program.browser()
+
+        print("sign-in with a code (slow_down once)")
+        service.call("/test/slowdown", x="1")
+        process = subprocess.Popen([program.path, "signin", "--device"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, env=program.env, stdin=subprocess.DEVNULL)
+        line = process.stdout.readline().decode()
+        match = re.match(r"To sign in, open (\S+) and enter the code (\S+)$", line.strip())
+        if check(match is not None, f"the code line: {line!r}"):
+            check(match.group(1) == service.base + "/device", f"the page: {match.group(1)}")
+            time.sleep(2)
+            service.call("/test/approve", user_code=match.group(2))
+        try:
+            out, err = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, err = process.communicate()
+        check(process.returncode == 0 and f"Signed in as {MAILBOX}." in out.decode(),
+              f"signin --device: {process.returncode} {out!r} {err!r}")
+        check(program.kept() in service.call("/test/tokens")["refresh_active"], "the code's refresh token is kept")
+        status, out, err = program.run("send")
+        check(status == 0 and SENT in out, f"send after the code: {status} {out!r} {err!r}")
+
+        print("sign-out")
+        status, out, err = program.run("signout")
+        check(status == 0 and program.kept() is None, f"signout: {status} {out!r} {err!r}")
+        status, out, err = program.run("check")
+        check("not signed in" in out, f"check after signout: {out!r}")
+
+        print("the Secret Service under dbus-run-session with gnome-keyring")
+        if shutil.which("dbus-run-session") and shutil.which("gnome-keyring-daemon"):
+            script = ("eval $(printf 'test' | gnome-keyring-daemon --unlock --components=secrets); "
+                      "export GNOME_KEYRING_CONTROL; "
+                      f"{program.path} signin >/dev/null 2>&1; echo signin=$?; "
+                      f"test -e '{program.token_file()}' && echo file=yes || echo file=no; "
+                      f"{program.path} check 2>&1 | grep '^Mail:'; "
+                      f"{program.path} send 2>&1; echo send=$?; "
+                      f"{program.path} signout >/dev/null 2>&1; {program.path} check 2>&1 | grep '^Mail:'")
+            result = subprocess.run(["dbus-run-session", "--", "sh", "-c", script], capture_output=True,
+                                    env=program.env, timeout=180)
+            text = result.stdout.decode("utf-8", "replace")
+            check("signin=0" in text and "file=no" in text and ", signed in" in text and "send=0" in text
+                  and text.rstrip().endswith("not signed in"), f"Secret Service: {text!r} {result.stderr[-500:]!r}")
+        else:
+            print("  not tested: dbus-run-session or gnome-keyring-daemon is missing")
+    finally:
+        for peer in peers:
+            peer.stop()
+        if not failures:
+            shutil.rmtree(root, ignore_errors=True)
+        else:
+            print("kept for a look: " + root)
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,158 @@
+// The sign-in's portable pieces: the digest behind the code challenge, the
+// text forms of its requests, the [SignIn] settings with their presets and
+// the sentences for what is missing, and the loopback listener the browser
+// comes back to (a real socket, a real HTTP client).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/loopback_listener.h"
+#include "platform/socket.h"
+#include "signin/form_text.h"
+#include "signin/sha256.h"
+#include "signin/signin_settings.h"
+
+namespace tavzip {
+namespace {
+
+std::string Hex(const std::array<uint8_t, 32>& digest) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+TEST(Sha256Test, KnownDigestsAcrossThePaddingBoundaries) {
+    struct TCase {
+        std::string Data;
+        const char* Digest;
+    };
+    const TCase cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length no longer fits the first block.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Hex(Sha256(c.Data)), c.Digest) << c.Data.size() << " bytes";
+}
+
+TEST(FormTextTest, ChallengeEncodingAndQueries) {
+    // An S256 challenge as Python's hashlib and base64 make it.
+    const auto digest = Sha256("dBjftJeZ4CVP-mJ92IcxPdZP5ijXp2Iy7c9cktrp0dw");
+    EXPECT_EQ(Base64Url(std::string(digest.begin(), digest.end())), "-L_awZKn1_BpnBEylAhv6wxu-93sYECkFnrTEDvNb60");
+    EXPECT_EQ(Base64Url("\xfb\xff"), "-_8");
+    EXPECT_EQ(Base64Url("a"), "YQ");
+
+    EXPECT_EQ(FormText({{"redirect_uri", "http://localhost:5/callback"}, {"scope", "a b~"}}),
+              "redirect_uri=http%3A%2F%2Flocalhost%3A5%2Fcallback&scope=a%20b~");
+    const auto query = ParseQuery("code=a%2Fb&state=x+y&empty=&bad=%zz&code=second&&flag");
+    EXPECT_EQ(query.at("code"), "a/b");  // the first of two
+    EXPECT_EQ(query.at("state"), "x y");
+    EXPECT_EQ(query.at("empty"), "");
+    EXPECT_EQ(query.at("bad"), "%zz");
+    EXPECT_EQ(query.at("flag"), "");
+}
+
+TEST(SignInSettingsTest, PresetsOverridesAndMissingKeys) {
+    struct TCase {
+        const char* Ini;
+        const char* Provider;
+        const char* TokenUrl;
+        bool Device;
+        const char* Problem;
+    };
+    const TCase cases[] = {
+        {"", "", "", false, ""},
+        {"[SignIn]\nProvider=\n", "", "", false, ""},
+        {"[SignIn]\nProvider=Microsoft\nClientId=abc\n", "microsoft",
+         "https://login.microsoftonline.com/organizations/oauth2/v2.0/token", true, ""},
+        {"[SignIn]\nProvider=microsoft\nClientId=abc\nTenant=school.example\n", "microsoft",
+         "https://login.microsoftonline.com/school.example/oauth2/v2.0/token", true, ""},
+        {"[SignIn]\nProvider=microsoft\n", "microsoft",
+         "https://login.microsoftonline.com/organizations/oauth2/v2.0/token", true,
+         "Sign-in needs the key ClientId in section [SignIn] of TAVZip.ini (no client ID for microsoft was built "
+         "into this program)."},
+        {"[SignIn]\nProvider=google\nClientId=abc\n", "google", "https://oauth2.googleapis.com/token", false,
+         "Sign-in needs the key ClientSecret in section [SignIn] of TAVZip.ini (Google requires the client secret "
+         "of the program's registration)."},
+        {"[SignIn]\nProvider=google\nClientId=abc\nClientSecret=s\nDeviceUrl=https://x/device\n", "google",
+         "https://oauth2.googleapis.com/token", false, ""},
+        {"[SignIn]\nProvider=custom\nClientId=abc\nAuthorizeUrl=https://id.school.example/a\n", "custom", "", false,
+         "Sign-in needs the key TokenUrl in section [SignIn] of TAVZip.ini."},
+        {"[SignIn]\nProvider=custom\nClientId=abc\nTokenUrl=https://id/t\nDeviceUrl=https://id/d\n", "custom",
+         "https://id/t", true, ""},
+        {"[SignIn]\nProvider=yahoo\n", "yahoo", "", false,
+         "The key Provider in section [SignIn] of TAVZip.ini is \"yahoo\"; it must be microsoft, google or custom."},
+    };
+    for (const TCase& c : cases) {
+        const TSignInSettings s = ReadSignInSettings(TIniFile::FromText(c.Ini), "library@school.example");
+        EXPECT_EQ(s.ProviderName, c.Provider) << c.Ini;
+        EXPECT_EQ(s.Active(), std::string(c.Provider) != "") << c.Ini;
+        EXPECT_EQ(s.TokenUrl, c.TokenUrl) << c.Ini;
+        EXPECT_EQ(s.DeviceFlowOffered(), c.Device) << c.Ini;
+        EXPECT_EQ(s.Problem(), c.Problem) << c.Ini;
+        if (s.Active()) {
+            EXPECT_EQ(s.Mailbox, "library@school.example") << c.Ini;
+        }
+    }
+    const TSignInSettings microsoft =
+        ReadSignInSettings(TIniFile::FromText("[SignIn]\nProvider=microsoft\nMailbox=office@school.example\n"), "");
+    EXPECT_EQ(microsoft.Scope, "https://outlook.office.com/SMTP.Send offline_access");
+    EXPECT_EQ(microsoft.Mailbox, "office@school.example");
+    const TSignInSettings nobody = ReadSignInSettings(TIniFile::FromText("[SignIn]\nProvider=custom\nClientId=a\n"
+                                                                         "TokenUrl=https://t\nAuthorizeUrl=https://a\n"),
+                                                      "");
+    EXPECT_EQ(nobody.Problem(),
+              "Sign-in needs the key Mailbox in section [SignIn] of TAVZip.ini (PELEDIT.INI names no From address "
+              "either).");
+}
+
+// A client on another thread: sends request, returns what came back.
+std::string Fetch(uint16_t port, const std::string& request) {
+    TTcpSocket socket;
+    socket.Allocate();
+    socket.Connect("127.0.0.1", port);
+    socket.Write(request.data(), request.size(), 5000);
+    std::string answer;
+    char buffer[4096];
+    for (size_t got; (got = socket.Read(buffer, sizeof buffer, 5000)) > 0;) answer.append(buffer, got);
+    return answer;
+}
+
+TEST(LoopbackListenerTest, OtherPathsGet404AndTheCallbackIsAnswered) {
+    TLoopbackListener listener;
+    listener.Open();
+    const uint16_t port = listener.Port();
+    std::string icon, callback;
+    std::thread browser([&] {
+        icon = Fetch(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        callback = Fetch(port, "GET /callback?code=c&state=s HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    });
+    const auto target = listener.WaitForRequest("/callback", 10000, nullptr);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(*target, "/callback?code=c&state=s");
+    listener.Answer("<p>done</p>");
+    browser.join();
+    EXPECT_EQ(icon.rfind("HTTP/1.1 404 ", 0), 0u) << icon;
+    EXPECT_EQ(callback.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << callback;
+    EXPECT_NE(callback.find("\r\n\r\n<p>done</p>"), std::string::npos) << callback;
+}
+
+TEST(LoopbackListenerTest, TheWaitEndsWhenAskedAndOnItsLimit) {
+    TLoopbackListener listener;
+    listener.Open();
+    int asked = 0;
+    EXPECT_FALSE(listener.WaitForRequest("/callback", 60000, [&asked] { return ++asked < 3; }).has_value());
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(listener.WaitForRequest("/callback", 300, nullptr).has_value());
+}
+
+}  // namespace
+}  // namespace tavzip
