@@ -125,6 +125,7 @@ void TIdSMTP::RcptTo(const std::string& address) { SendCommand("RCPT TO:<" + Arg
 
 void TIdSMTP::Data(TIdMessage& message) {
     SendCommand("DATA", {354});
+    const TIdWriteBuffering buffering(*this);  // the text goes out in full sends; "." flushes it
     SetHeaderValue(message.ExtraHeaders, "X-Mailer", MailAgent);
     WriteMessage(message, false);
     SendCommand(".", {250});
