@@ -128,11 +128,12 @@ TEST_F(ZipSave, AbortFromArchiveProgressLeavesTheFileUntouched) {
     EXPECT_TRUE(testing::PeersExtractTo(drive.HostPath("OUT.ZIP"), "b.txt", drive.HostPath("b.txt")));
 }
 
-// The archive and its swap files on one small disk. The image of the new
-// archive sits in a swap file on that disk while it is copied into the
-// archive, so the space it holds is not there for the copy: the save fails
-// before it touches the file, saying why, instead of running out of space
-// halfway through the archive.
+// The archive and its swap files on one small disk. An archive opened by
+// name is rewritten through an image of the new archive, which sits in a
+// swap file on that disk while it is copied into the archive, so the space
+// it holds is not there for the copy: the save fails before it touches the
+// file, saying why, instead of running out of space halfway through the
+// archive.
 TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
     const std::string small = testing::MakeHostTempFolder("small");
     if (!testing::MountSmallDisk(small, "760k")) {
@@ -150,11 +151,13 @@ TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
         drive.WriteFile("big.bin", testing::PseudoRandomBytes(400 * 1024, 21));  // stored: 400 KiB
         zipper.SetFileName("U:\\OUT.ZIP");
         zipper.AddMatchingFiles(drive.Path("small.txt"), 0);
+        zipper.SetFileName("");
+        zipper.SetFileName("U:\\OUT.ZIP");  // an existing archive, opened by name
         const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
-        // 760 KiB free at the start: the image (400 KiB) fits, and so do the
-        // swap files of the item and the image (300 KiB each) while it is
-        // built; but the image's swap file holds all of it once it is read
-        // back, and the copy would run out of room.
+        // 760 KiB free at the start: the image (400 KiB) fits, and so does
+        // its swap file (300 KiB) while it is built; but the image's swap
+        // file holds all of it once it is read back, and the copy would run
+        // out of room.
         try {
             zipper.AddMatchingFiles(drive.Path("big.bin"), 0);
             ADD_FAILURE() << "the save did not fail; " << zipper.Archive()->ItemFailureCause;
