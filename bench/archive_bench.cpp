@@ -1,4 +1,4 @@
-// archive_bench ARCHIVE FILE... [--no-zip]
+// archive_bench ARCHIVE FILE... [--no-zip] [--segment-kib N]
 //
 // Performs the application's archive road: a new archive ARCHIVE, each FILE
 // added by its full path, one call each, with AutoSave on and the window's
@@ -13,6 +13,10 @@
 // peak memory are printed beside ours, with the ratio of the wall times.
 // Every file is read once beforehand so that both start from a warm cache.
 //
+// --segment-kib N runs the compressor's two-core parse with segments of N
+// KiB instead of its built-in size (N below 0: one core), to show what the
+// segments in flight cost in memory and time.
+//
 // Paths are host paths (or drive paths such as C:\data\CAT.DBF); host paths
 // are turned into drive paths through the drive table.
 #include <spawn.h>
@@ -24,11 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_errors.h"
 #include "archive/zipper.h"
+#include "deflate/segment_parse.h"
 #include "platform/file_system.h"
 #include "platform/platform_error.h"
 
@@ -72,14 +78,17 @@ void WarmUp(const std::string& hostPath) {
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool runZip = true;
+    int segmentKib = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--no-zip")
             runZip = false;
+        else if (std::string(argv[i]) == "--segment-kib" && i + 1 < argc)
+            segmentKib = std::atoi(argv[++i]);
         else
             args.emplace_back(argv[i]);
     }
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: archive_bench ARCHIVE FILE... [--no-zip]\n");
+        std::fprintf(stderr, "usage: archive_bench ARCHIVE FILE... [--no-zip] [--segment-kib N]\n");
         return 2;
     }
     const std::string hostArchive = args[0];
@@ -96,6 +105,9 @@ int main(int argc, char** argv) {
         total += tavzip::FileSizeOf(files.back());
     }
 
+    std::unique_ptr<tavzip::TAbDfSegmentLayoutScope> layout;
+    if (segmentKib != 0)
+        layout = std::make_unique<tavzip::TAbDfSegmentLayoutScope>(segmentKib < 0 ? -1 : segmentKib * 1024, 4096);
     const auto start = Clock::now();
     try {
         tavzip::TAbZipper zipper;

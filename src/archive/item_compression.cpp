@@ -6,7 +6,6 @@
 #include "archive/archive_errors.h"
 #include "archive/folder_scope.h"
 #include "archive/span_stream.h"
-#include "archive/virtual_memory_stream.h"
 #include "deflate/checksums.h"
 #include "deflate/deflate.h"
 #include "platform/clock.h"
@@ -54,40 +53,39 @@ void InsertStreamItem(TAbZipArchive& archive, TAbZipItem& item, TStream& outStre
     CompressItemStream(archive, item, outStream, *inStream);
 }
 
+// The data goes straight into the output stream (the save hands over the
+// item's place in the archive being written). When deflating loses to
+// storing, the output is cut back to nothing and the source stored instead.
 void CompressItemStream(TAbZipArchive& archive, TAbZipItem& item, TStream& outStream, TStream& inStream) {
     // Encryption is not provided: an item must never be stored in clear when
     // a password was asked for.
     if (!archive.Password.empty()) throw EAbException("Items with a password are not supported");
-    auto temp = std::make_unique<TAbVirtualMemoryStream>();
-    temp->SetSwapFileDirectory(archive.TempDirectory);
     PrepareItem(item, inStream);
     const int64_t inputSize = inStream.Size();
     if (inputSize > kLargestSource) throw EAbException("Stream too large for the archive (2 GiB or more)");
     const int64_t start = inStream.Position();
     if (inputSize > 0) {
         switch (archive.CompressionMethodToUse) {
-            case smStored: StoreItemData(archive, item, *temp, inStream); break;
-            case smDeflated: DeflateItemData(archive, item, *temp, inStream); break;
+            case smStored: StoreItemData(archive, item, outStream, inStream); break;
+            case smDeflated: DeflateItemData(archive, item, outStream, inStream); break;
             case smBestMethod: {
-                DeflateItemData(archive, item, *temp, inStream);
+                DeflateItemData(archive, item, outStream, inStream);
                 CheckSourceRead(inStream, start, item.OriginalSize());
-                if (temp->Size() > inputSize) {
+                if (outStream.Size() > inputSize) {
                     inStream.Seek(start, soFromBeginning);
-                    temp = std::make_unique<TAbVirtualMemoryStream>();
-                    temp->SetSwapFileDirectory(archive.TempDirectory);
-                    StoreItemData(archive, item, *temp, inStream);
+                    outStream.SetSize(0);
+                    outStream.Seek(0, soFromBeginning);
+                    StoreItemData(archive, item, outStream, inStream);
                 }
                 break;
             }
         }
     } else {
         item.SetChecksum(0);
-        StoreItemData(archive, item, *temp, inStream);
+        StoreItemData(archive, item, outStream, inStream);
     }
     CheckSourceRead(inStream, start, item.OriginalSize());
     SetVersionNeeded(archive, item);
-    temp->Seek(0, soFromBeginning);
-    if (temp->Size() > 0) outStream.CopyFrom(*temp, temp->Size());
     item.SetPackedSize(static_cast<int32_t>(outStream.Size()));
     item.SetInternalFileAttributes(0);
 }

@@ -5,6 +5,7 @@
 #include "archive/archive_errors.h"
 #include "archive/path_helpers.h"
 #include "archive/span_stream.h"
+#include "platform/file_stream.h"
 #include "platform/file_system.h"
 
 namespace tavzip {
@@ -13,7 +14,10 @@ namespace {
 constexpr size_t kMaxPathLength = 260;
 }
 
-TAbZipArchive::TAbZipArchive(const std::string& fileName, uint16_t mode) : TAbArchive(fileName, mode) { InitZip(); }
+TAbZipArchive::TAbZipArchive(const std::string& fileName, uint16_t mode)
+    : TAbArchive(fileName, mode), createdHere_((mode & fmCreate) == fmCreate) {
+    InitZip();
+}
 
 TAbZipArchive::TAbZipArchive(TStream& stream, const std::string& archiveName) : TAbArchive(stream, archiveName) {
     InitZip();

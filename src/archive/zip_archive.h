@@ -3,7 +3,8 @@
 // It adds the zip settings (method, deflation option), keeps the end record
 // for the archive's life (so a comment read from another program's archive
 // is written back), makes zip items from files, reads an existing central
-// directory and writes the archive (WriteArchive, in zip_save.cpp).
+// directory and writes the archive (WriteArchive, in zip_save.cpp: in place
+// in a file it created, else through an image of the new archive).
 //
 // Reading trusts nothing in the file: records are read only up to the end
 // record, each one is checked for its signature and completeness, and stored
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/archive.h"
 #include "archive/zip_format.h"
@@ -22,6 +24,8 @@
 namespace tavzip {
 
 class TAbZipArchive;
+class TAbVirtualMemoryStream;
+class TMemoryStream;
 
 // Writes an item's compressed data into outStream and fills its zip fields.
 using TAbInsertHelper = std::function<void(TAbZipArchive& sender, TAbZipItem& item, TStream& outStream)>;
@@ -63,15 +67,50 @@ protected:
     void WriteArchive() override;
 
 private:
+    // The room for one save (bytes per part; 2147483647 when unlimited) and
+    // whether the archive begins with the single-part marker.
+    struct TSaveLayout {
+        int32_t spanSize = 0;
+        bool markerWanted = false;
+    };
+    struct TItemPosition {
+        uint16_t disk;
+        uint32_t offset;
+    };
+    using TItemPositions = std::vector<TItemPosition>;
+
     void InitZip();
-    void CopyItemInto(TAbZipItem& item, TStream& image);
-    void CompressItemInto(TAbZipItem& item, TStream& image, const std::string& swapFolder);
+    // The steps of WriteArchive (zip_save.cpp).
+    void RefuseMultiDiskUpdate();
+    void ReopenNewFileForReading();
+    TSaveLayout MeasureSaveLayout();
+    TItemPositions RecordItemPositions() const;
+    void RestoreItemPositions(const TItemPositions& positions);
+    int ItemsInPlace(const TSaveLayout& layout, int64_t& appendAt);
+    void WriteInPlace(const TSaveLayout& layout, int inPlace, int64_t appendAt);
+    void OpenFileForWriting();
+    static std::string ReadFileEnd(TStream& file, int64_t from);
+    static void PutFileEndBack(TStream& file, int64_t at, const std::string& bytes) noexcept;
+    void WriteThroughImage(const TSaveLayout& layout, bool& fileRewritten);
+    void BeginImage(TStream& image, const TSaveLayout& layout);
+    void CheckRoomForImage(TAbVirtualMemoryStream& image, int64_t imageSize);
+    void CopyImageIntoFile(TStream& image, int64_t imageSize, bool& fileRewritten);
+    void WriteItems(TStream& out, int inPlace, int32_t spanSize, TMemoryStream& directory, bool outIsArchiveFile);
+    void CopyItemInto(TAbZipItem& item, TStream& out);
+    bool CompressItemOrDropIt(TAbZipItem& item, TStream& out, bool outIsArchiveFile);
+    void CompressItemInto(TAbZipItem& item, TStream& out, bool outIsArchiveFile);
+    void WriteDirectoryAndEnd(TStream& out, TMemoryStream& directory, int32_t spanSize);
+    void TidyItemList();
+    void NotifySaveDone();
 
     TAbZipDirectoryFileFooter footer_;
     uint16_t currentDisk_ = 0xFFFF;
     bool driveIsRemovable_ = false;
     bool isExecutable_ = false;
     int32_t stubSize_ = 0;
+    // This object created the archive file (nobody else holds a copy of
+    // it), so its saves may finish the file in place.
+    bool createdHere_ = false;
 };
 
 }  // namespace tavzip

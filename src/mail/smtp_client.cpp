@@ -156,6 +156,7 @@ void TIdSMTP::Data(TIdMessage& message) {
         throw EIdProtocolReplyError(
             "The server did not accept the message data (" + std::to_string(code) + " instead of 354)", code);
     CheckReply(code, {354});
+    const TIdWriteBuffering buffering(*this);  // the text goes out in full sends; "." flushes it
     SetHeaderValue(message.ExtraHeaders, "X-Mailer", MailAgent);
     try {
         WriteMessage(message, false);

@@ -114,8 +114,35 @@ void TIdTCPConnection::WriteBytes(const void* buffer, int32_t count) {
     CheckForDisconnect(true, false);
     if (!ioHandler_ || !ioHandler_->IsOpen()) throw EIdNotConnected();
     const char* bytes = static_cast<const char*>(buffer);
+    if (!bufferWrites_) {
+        SendBytes(bytes, static_cast<size_t>(count), true);
+        return;
+    }
+    writeBuffer_.append(bytes, static_cast<size_t>(count));
+    AddWork(wmWrite, count);
+    if (writeBuffer_.size() < kWriteBufferSize) return;
+    // Full sends only; the tail waits for more.
+    const size_t full = writeBuffer_.size() - writeBuffer_.size() % kWriteBufferSize;
+    try {
+        SendBytes(writeBuffer_.data(), full, false);
+    } catch (...) {
+        writeBuffer_.clear();
+        throw;
+    }
+    writeBuffer_.erase(0, full);
+}
+
+void TIdTCPConnection::FlushWriteBuffer() {
+    if (writeBuffer_.empty()) return;
+    std::string pending;
+    pending.swap(writeBuffer_);
+    CheckForDisconnect(true, false);
+    if (!ioHandler_ || !ioHandler_->IsOpen()) throw EIdNotConnected();
+    SendBytes(pending.data(), pending.size(), false);
+}
+
+void TIdTCPConnection::SendBytes(const char* bytes, size_t total, bool reportWork) {
     size_t sent = 0;
-    const size_t total = static_cast<size_t>(count);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max<int32_t>(WriteTimeout, 0));
     while (sent < total) {
         size_t n = 0;
@@ -140,9 +167,18 @@ void TIdTCPConnection::WriteBytes(const void* buffer, int32_t count) {
             CheckForDisconnect(true, false);
             if (!ioHandler_->IsOpen()) throw EIdNotConnected();
         }
-        AddWork(wmWrite, static_cast<int32_t>(n));
+        if (reportWork) AddWork(wmWrite, static_cast<int32_t>(n));
         sent += n;
     }
+}
+
+TIdWriteBuffering::TIdWriteBuffering(TIdTCPConnection& connection) : connection_(connection) {
+    connection_.bufferWrites_ = true;
+}
+
+TIdWriteBuffering::~TIdWriteBuffering() {
+    connection_.bufferWrites_ = false;
+    connection_.writeBuffer_.clear();
 }
 
 void TIdTCPConnection::WriteText(const std::string& text) {
@@ -186,6 +222,7 @@ void TIdTCPConnection::ReadFromStack() {
 }
 
 std::string TIdTCPConnection::ReadLine(const std::string& terminator) {
+    FlushWriteBuffer();  // what the reply answers goes out first
     const TReadSpan span(*this);
     readLnSplit_ = false;
     readLnTimedOut_ = false;

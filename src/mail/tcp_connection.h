@@ -1,7 +1,10 @@
 // TIdTCPConnection: the line-oriented command and reply channel.
 //
-// Writing is unbuffered: every WriteText / WriteLine is handed to the socket
-// by its own send before the call returns. Reading goes through InputBuffer:
+// Writing is unbuffered outside a TIdWriteBuffering span: every WriteText /
+// WriteLine is handed to the socket by its own send before the call returns.
+// Within such a span (the message text of DATA) writes gather in a buffer
+// that goes out in sends of kWriteBufferSize bytes, one full TLS record
+// each, and whatever is left goes out before the next reply is read. Reading goes through InputBuffer:
 // ReadLine searches it for the terminator (scanning only bytes it has not
 // searched before), receives more when needed, and enforces MaxLineLength so
 // that a peer sending an endless line cannot make the buffer grow without
@@ -71,6 +74,10 @@ public:
     bool TLSActive() const { return tls_ != nullptr; }
 
     void WriteBytes(const void* buffer, int32_t count);
+    // Sends what a TIdWriteBuffering span has gathered. A failed send drops
+    // the rest of it and raises as an unbuffered write would.
+    void FlushWriteBuffer();
+    static constexpr size_t kWriteBufferSize = 16384;
     void WriteText(const std::string& text);
     void WriteLine(const std::string& line);
     void WriteLines(const std::vector<std::string>& lines);
@@ -109,6 +116,9 @@ protected:
     // Moves what the peer has sent and nobody read yet into InputBuffer,
     // without waiting (a write failed; the socket may be about to close).
     void KeepPendingInput();
+    // Hands count bytes to the channel, each send within WriteTimeout;
+    // reports the work of each send when reportWork is set.
+    void SendBytes(const char* bytes, size_t count, bool reportWork);
 
     std::unique_ptr<TTcpSocket> ioHandler_;
     std::unique_ptr<TTlsChannel> tls_;  // over *ioHandler_; reset before it
@@ -127,6 +137,23 @@ private:
     std::chrono::steady_clock::time_point readDeadline_{};
     bool readLnSplit_ = false;
     bool readLnTimedOut_ = false;
+    friend class TIdWriteBuffering;
+    bool bufferWrites_ = false;
+    std::string writeBuffer_;
+};
+
+// Gathers the connection's writes for its lifetime (see above). Bytes still
+// gathered when it ends, which happens only when an exception left the
+// span before a reply was read, are dropped.
+class TIdWriteBuffering {
+public:
+    explicit TIdWriteBuffering(TIdTCPConnection& connection);
+    ~TIdWriteBuffering();
+    TIdWriteBuffering(const TIdWriteBuffering&) = delete;
+    TIdWriteBuffering& operator=(const TIdWriteBuffering&) = delete;
+
+private:
+    TIdTCPConnection& connection_;
 };
 
 // Turns a platform socket failure into the channel's EIdSocketError.

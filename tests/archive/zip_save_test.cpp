@@ -2,6 +2,9 @@
 // window uses it, on a temporary drive.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 
 #include "archive/archive_errors.h"
 #include "archive/zipper.h"
@@ -128,11 +131,32 @@ TEST_F(ZipSave, AbortFromArchiveProgressLeavesTheFileUntouched) {
     EXPECT_TRUE(testing::PeersExtractTo(drive.HostPath("OUT.ZIP"), "b.txt", drive.HostPath("b.txt")));
 }
 
-// The archive and its swap files on one small disk. The image of the new
-// archive sits in a swap file on that disk while it is copied into the
-// archive, so the space it holds is not there for the copy: the save fails
-// before it touches the file, saying why, instead of running out of space
-// halfway through the archive.
+// The same on a new archive, which is finished in place: the item written
+// before the abort is taken out again.
+TEST_F(ZipSave, AbortInPlaceLeavesTheFileAsItWas) {
+    drive.WriteFile("a.txt", testing::TextLikeBytes(20000, 1));
+    drive.WriteFile("b.txt", testing::TextLikeBytes(300000, 2));
+    zipper.SetFileName(ZipPath());
+    Add("a.txt");
+    const std::string before = ZipBytes();
+    int calls = 0;
+    zipper.OnArchiveProgress = [&](TAbObject&, uint8_t, bool& abort) { abort = ++calls == 2; };
+    EXPECT_THROW(Add("b.txt"), EAbUserAbort);
+    EXPECT_EQ(ZipBytes(), before);
+    EXPECT_EQ(zipper.ItemByIndex(1)->PendingAction, iaAdd);
+
+    zipper.OnArchiveProgress = nullptr;
+    zipper.Archive()->Commit();
+    EXPECT_EQ(testing::PeerComplaints(drive.HostPath("OUT.ZIP")), "");
+    EXPECT_TRUE(testing::PeersExtractTo(drive.HostPath("OUT.ZIP"), "b.txt", drive.HostPath("b.txt")));
+}
+
+// The archive and its swap files on one small disk. An archive opened by
+// name is rewritten through an image of the new archive, which sits in a
+// swap file on that disk while it is copied into the archive, so the space
+// it holds is not there for the copy: the save fails before it touches the
+// file, saying why, instead of running out of space halfway through the
+// archive.
 TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
     const std::string small = testing::MakeHostTempFolder("small");
     if (!testing::MountSmallDisk(small, "760k")) {
@@ -150,11 +174,13 @@ TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
         drive.WriteFile("big.bin", testing::PseudoRandomBytes(400 * 1024, 21));  // stored: 400 KiB
         zipper.SetFileName("U:\\OUT.ZIP");
         zipper.AddMatchingFiles(drive.Path("small.txt"), 0);
+        zipper.SetFileName("");
+        zipper.SetFileName("U:\\OUT.ZIP");  // an existing archive, opened by name
         const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
-        // 760 KiB free at the start: the image (400 KiB) fits, and so do the
-        // swap files of the item and the image (300 KiB each) while it is
-        // built; but the image's swap file holds all of it once it is read
-        // back, and the copy would run out of room.
+        // 760 KiB free at the start: the image (400 KiB) fits, and so does
+        // its swap file (300 KiB) while it is built; but the image's swap
+        // file holds all of it once it is read back, and the copy would run
+        // out of room.
         try {
             zipper.AddMatchingFiles(drive.Path("big.bin"), 0);
             ADD_FAILURE() << "the save did not fail; " << zipper.Archive()->ItemFailureCause;
@@ -166,6 +192,49 @@ TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
                 << e.what();
         }
         EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
+    }
+    testing::UnmountSmallDisk(small);
+    testing::RemoveHostTree(small);
+}
+
+// A new archive is finished in place. The disk running out of room while an
+// item is written into it fails the save with the system's reason, and the
+// file is put back as it was; the archive still describes it, so a later
+// save goes on from there.
+TEST(ZipSaveSpace, ADiskFullInPlaceFailsWithItsReasonAndPutsTheFileBack) {
+    const std::string small = testing::MakeHostTempFolder("small");
+    if (!testing::MountSmallDisk(small, "300k")) {
+        testing::RemoveHostTree(small);
+        GTEST_SKIP() << "cannot mount a small disk here";
+    }
+    {
+        TTempDrive drive('T', "fixed", "U=fixed:" + small);
+        TAbZipper zipper;
+        zipper.SetBaseDirectory(drive.Root());
+        zipper.SetTempDirectory("U:\\");
+        zipper.SetAutoSave(true);
+        zipper.SetStoreOptions(kApplicationOptions);
+        drive.WriteFile("small.txt", "a small first item");
+        drive.WriteFile("big.bin", testing::PseudoRandomBytes(400 * 1024, 21));
+        zipper.SetFileName("U:\\OUT.ZIP");
+        zipper.AddMatchingFiles(drive.Path("small.txt"), 0);
+        const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
+        try {
+            zipper.AddMatchingFiles(drive.Path("big.bin"), 0);
+            ADD_FAILURE() << "the save did not fail";
+        } catch (const EAbBadStream& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Invalid Stream\r\nWrite error in file \"U:\\OUT.ZIP\": ") + std::strerror(ENOSPC))
+                << e.what();
+        }
+        EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
+        EXPECT_TRUE(zipper.Archive()->HasChanges());
+
+        drive.WriteFile("big.bin", "small enough now");
+        zipper.Archive()->Commit();
+        EXPECT_EQ(testing::PeerComplaints(small + "/OUT.ZIP"), "");
+        EXPECT_TRUE(testing::PeersExtractTo(small + "/OUT.ZIP", "small.txt", drive.HostPath("small.txt")));
+        EXPECT_TRUE(testing::PeersExtractTo(small + "/OUT.ZIP", "big.bin", drive.HostPath("big.bin")));
     }
     testing::UnmountSmallDisk(small);
     testing::RemoveHostTree(small);

@@ -191,21 +191,23 @@ TEST_F(CliEndToEndTest, FailuresGoToStandardErrorWithStatusOne) {
 // Names in the program's folder, which holds the program and the archives.
 std::set<std::string> ProgramFolder(const std::string& hostBin) { return testing::HostFolderNames(hostBin); }
 
-// Whether process pid holds a swap file open (one that has already lost its
-// name, as each does in the step after it is made).
-bool HoldsASwapFile(pid_t pid) {
+// Whether process pid is writing an item into the unfinished archive: it
+// holds the "~" file open, and the file has grown past its first header.
+bool WritesTheUnfinishedArchive(pid_t pid) {
     std::error_code error;
     for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         std::error_code readError;
-        const std::string target = std::filesystem::read_symlink(fd.path(), readError).string();
-        if (!readError && target.find("/VMS") != std::string::npos && target.find(" (deleted)") != std::string::npos)
-            return true;
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), readError);
+        if (readError || target.filename().string().rfind("~TAV", 0) != 0) continue;
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(target, sizeError);
+        if (!sizeError && size > 4096) return true;
     }
     return false;
 }
 
 // A zip stopped from outside while it works: Ctrl-C, SIGTERM, SIGHUP, or
-// the file-size limit reached while the swap file grows. The swap files go
+// the file-size limit reached while the archive grows. Any swap file goes
 // with the process; the archive it was building goes too when a signal
 // stopped it, and otherwise is not taken for an archive, and the next run
 // removes it.
@@ -213,7 +215,7 @@ TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
     drive_.WriteFile("Pelmark/Backup/CAT.DBF", testing::PseudoRandomBytes(24 << 20, 31));
     const struct {
         const char* what;
-        int signal;         // sent once a swap file is open; 0: none
+        int signal;         // sent once the unfinished archive grows; 0: none
         rlim_t sizeLimit;   // RLIM_INFINITY: none
     } cases[] = {
         {"Ctrl-C", SIGINT, RLIM_INFINITY},
@@ -237,9 +239,9 @@ TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
         }
         if (c.signal != 0) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!HoldsASwapFile(pid) && std::chrono::steady_clock::now() < deadline)
+            while (!WritesTheUnfinishedArchive(pid) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_TRUE(HoldsASwapFile(pid)) << c.what << ": no swap file seen";
+            EXPECT_TRUE(WritesTheUnfinishedArchive(pid)) << c.what << ": no item seen under way";
             kill(pid, c.signal);
         }
         int status = 0;
@@ -266,7 +268,8 @@ TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
 
 // A zip that fails says why below the window's message, and leaves the last
 // good archive as it was and nothing else. Here the program's folder is a
-// small disk of its own, too small for the swap file of COAUTH.DBF.
+// small disk of its own, too small for the archive with COAUTH.DBF in it:
+// the write into the archive fails with the system's reason.
 TEST_F(CliEndToEndTest, AFailedZipPrintsItsCauseAndKeepsTheLastGoodArchive) {
     const std::string small = drive_.HostPath("small");
     drive_.MakeFolder("small");
@@ -289,8 +292,8 @@ TEST_F(CliEndToEndTest, AFailedZipPrintsItsCauseAndKeepsTheLastGoodArchive) {
     EXPECT_EQ(err.rfind("Unable to create archive U:\\TAV7-", 0), 0u) << err;
     const size_t lineEnd = err.find('\n');
     ASSERT_NE(lineEnd, std::string::npos) << err;
-    EXPECT_EQ(err.substr(lineEnd + 1).rfind("T:\\Pelmark\\Backup\\COAUTH.DBF: VMS: Failed to write 4096 bytes to swap file U:\\VMS", 0), 0u)
-        << err;
+    EXPECT_EQ(err.substr(lineEnd + 1).rfind("Invalid Stream\nWrite error in file \"U:\\~TAV7-", 0), 0u) << err;
+    EXPECT_NE(err.find(std::string(".ZIP\": ") + std::strerror(ENOSPC) + "\n"), std::string::npos) << err;
     EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("good.txt")), "good");
     EXPECT_EQ(testing::ReadHostFile(drive_.HostPath("left.txt")), "TAV7-2601010000.ZIP\ntavzip-cli\n");
 }

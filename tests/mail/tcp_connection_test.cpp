@@ -1,7 +1,7 @@
 // The command and reply channel against a scripted loopback peer: the line
 // reader (both line ends, the maximum line length), the reply reader
 // (multi-line replies, blank lines, odd first lines), the reply error text,
-// unbuffered writes, closing, and the work and status events.
+// unbuffered and buffered writes, closing, and the work and status events.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -266,6 +266,80 @@ TEST(WriteTest, EveryLineIsOneSendAndAnEmptyLineIsCrLf) {
     server.Finish();
     EXPECT_EQ(received, "[outside any span][][abcd][.e]");
     EXPECT_EQ(counts, (std::vector<int32_t>{2, 5, 8, 12}));
+}
+
+// Within a buffering span the lines gather and go out before a reply is
+// read: the peer answers only once it has every line up to ".", so a line
+// left in the buffer would leave the client waiting for the reply. The work
+// events are those unbuffered writes give, one per line.
+TEST(WriteTest, BufferedLinesGoOutWholeBeforeTheReplyIsRead) {
+    std::vector<std::string> received;
+    TScriptServer server([&](TScriptPeer& peer) {
+        received = peer.ReadData();
+        peer.Send("250 taken\r\n");
+        peer.ReadToEnd();
+    });
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = server.Port();
+    client.ReadTimeout = 10000;
+    client.Connect(1000);
+    std::vector<int32_t> counts;
+    client.OnWork = [&](TIdComponent&, TWorkMode, int32_t count) { counts.push_back(count); };
+    std::vector<std::string> lines;
+    std::vector<int32_t> expected;
+    int32_t total = 0;
+    client.StartWork(wmWrite, 0);
+    {
+        const TIdWriteBuffering buffering(client);
+        // 2000 lines of 1 to 90 bytes: several full sends and a tail.
+        for (int i = 0; i < 2000; ++i) {
+            lines.push_back(std::string(static_cast<size_t>(i % 90), static_cast<char>('a' + i % 26)) + std::to_string(i));
+            client.WriteLine(lines.back());
+            expected.push_back(total += static_cast<int32_t>(lines.back().size() + 2));
+        }
+        client.WriteLine(".");
+        expected.push_back(total + 3);
+        EXPECT_EQ(client.ReadLine(), "250 taken");
+    }
+    client.EndWork(wmWrite);
+    client.WriteLine("after the span");
+    client.Disconnect();
+    const std::vector<std::string> transcript = server.Finish();
+    EXPECT_EQ(received, lines);
+    EXPECT_EQ(transcript.back(), "after the span");
+    EXPECT_EQ(counts, expected);
+}
+
+// A peer that goes away while the client writes: the failure of a buffered
+// send reaches the writer (or the read of the reply) as the channel's
+// error; the reply is never taken for an answer.
+TEST(WriteTest, AFailedBufferedSendFailsTheCommand) {
+    TScriptServer server([](TScriptPeer& peer) {
+        peer.ReadLine();
+        peer.Close();  // with unread data: the host resets the connection
+    });
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = server.Port();
+    client.ReadTimeout = 10000;
+    client.Connect(1000);
+    std::string error;
+    try {
+        const TIdWriteBuffering buffering(client);
+        for (int i = 0; i < 40000; ++i) client.WriteLine(std::string(76, 'B'));
+        client.WriteLine(".");
+        client.ReadLine();
+        ADD_FAILURE() << "the writes and the reply went through";
+    } catch (const EIdException& e) {
+        error = e.what();
+    }
+    EXPECT_TRUE(error == "Connection Closed Gracefully." || error.rfind("Socket Error # 1005", 0) == 0) << error;
+    try {
+        client.Disconnect();
+    } catch (const EIdException&) {
+    }
+    server.Finish();
 }
 
 TEST(WorkAccountingTest, NestedSpansReportOnlyTheOutermostBeginAndEnd) {
