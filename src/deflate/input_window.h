@@ -18,10 +18,17 @@
 // read in bounds); it only changes which candidates are looked at, never a
 // match, since candidates are compared byte by byte.
 //
-// Each chain entry also keeps the link after next, read from the previous
-// position's entry when the position is entered; links never change while
-// their positions are inside the window, so the search walks the chain two
-// candidates per dependent load (the walk is bound by memory latency).
+// Each chain entry keeps the next four links of the chain, not only the
+// first: the previous position with the same hash and the three before
+// that, copied from the previous position's entry when the position is
+// entered. Links never change while their positions are inside the window,
+// so the search walks the chain four candidates per dependent load (the
+// walk is bound by memory latency). A link is kept as the distance back
+// from the entry's own position in 16 bits, 0 meaning none; a link W or
+// more back can never reach into a later window and is kept as none. So
+// the chain table needs no rebasing when the buffer slides, and a slot
+// takes 8 bytes. (A window above 64 KiB, which no deflate format allows,
+// would see its chains end at 64 KiB.)
 //
 // The search follows the chain for at most the chain limit candidates (a
 // quarter of it when the pending match already reaches the sufficient
@@ -120,6 +127,9 @@ private:
         if (current_ - windowSize_ >= kSlideSpace) Slide();
     }
     void ReportProgress();
+    // The entry of a position entered d back from the previous position
+    // with the same hash (kFar: none), whose entry is from.
+    uint64_t LinksAfter(uint32_t d, uint64_t from) const;
     // Enters the last hashCount of the next count positions and moves past them.
     void EnterPositions(int32_t count, int32_t hashCount);
     void Slide();
@@ -128,6 +138,9 @@ private:
     TStream* source_;
     int32_t windowSize_;
     int64_t windowMask_;
+    bool narrowLinks_;    // see the chain table
+    uint32_t linkLimit_;  // links this far back or further are kept as none
+    int linkShift_;       // log2 of linkLimit_
     int32_t maxMatch_;
     int32_t chainLimit_;
     bool useCrc32_;
@@ -142,9 +155,10 @@ private:
     int64_t bufferOffset_;  // source offset of buffer_[0]
 
     std::unique_ptr<int32_t[]> heads_;
-    // Two entries per window slot: previous position with the same hash,
-    // and the one before that.
-    std::unique_ptr<int32_t[]> chains_;
+    // kLinks entries per window slot: the distances back to the previous
+    // kLinks positions with the same hash (0: none).
+    static constexpr int32_t kLinks = 4;
+    std::unique_ptr<uint16_t[]> chains_;
     int32_t hash_ = 0;
 
     TAbProgressHandler progressHandler_;
