@@ -17,9 +17,9 @@ constexpr size_t kSpareBytes = 2;
 // the allocation; the match length never counts them.
 constexpr size_t kPadding = 8;
 
-inline uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
     return v;
 }
 
@@ -210,6 +210,8 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
         return chains + kLinks * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
     };
     hash_ = ((hash_ << 5) ^ here[2]) & kHashMask;
+    // The next position's head, for the search or the entering that follows.
+    PrefetchRead(&heads_[static_cast<size_t>(((hash_ << 5) ^ here[3]) & kHashMask)]);
     const int32_t a = heads_[static_cast<size_t>(hash_)];
     // The links of the first candidate, read before c's entry is written
     // (it may share c's slot). The slot of none (-1) is some slot of the
@@ -237,24 +239,29 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     // none link (a distance of 0 names the entry's own position again) and
     // after the candidate W back.
     uint32_t span = static_cast<uint32_t>(c - windowStart);
-    const uint16_t head2 = Load16(here);
-    uint16_t tail2 = Load16(here + best - 1);
-    // tail + q: the pair ending at the best length in candidate q.
-    const uint8_t* tail = base + best - 1;
+    // A candidate can only beat best when its first best + 1 bytes agree
+    // with c's. Two words test that before the count: the four bytes
+    // ending at the best length and the first four (while best is 2, only
+    // the first three bytes, under a mask; little-endian host). The word
+    // at the best length rejects far more candidates, so it goes first.
+    const uint32_t head4 = Load32(here);
+    uint32_t mask = best >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    uint32_t tail4 = Load32(here + (best >= 3 ? best - 3 : 0));
+    // tail + q: the word ending at the best length in candidate q.
+    const uint8_t* tail = base + (best >= 3 ? best - 3 : 0);
     int32_t bestDistance = 0;
 
     // Examines one candidate; true when the search is over.
     auto examine = [&](int32_t q) {
-        // The pair ending at the best length rejects more candidates than
-        // the leading pair, so it is tested first; both must agree.
-        if (Load16(tail + q) == tail2 && Load16(base + q) == head2) {
+        if (((Load32(tail + q) ^ tail4) & mask) == 0 && ((Load32(base + q) ^ head4) & mask) == 0) {
             const int32_t n = CountEqual(base + q, here, maxLen);
             if (n > best) {
                 best = n;
                 bestDistance = c - q;
                 if (best >= sufficientLength) return true;
-                tail2 = Load16(here + best - 1);
-                tail = base + best - 1;
+                mask = 0xFFFFFFFFu;
+                tail4 = Load32(here + best - 3);
+                tail = base + best - 3;
             }
         }
         return --budget == 0;
