@@ -210,8 +210,11 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
         return chains + kLinks * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
     };
     hash_ = ((hash_ << 5) ^ here[2]) & kHashMask;
-    // The next position's head, for the search or the entering that follows.
-    PrefetchRead(&heads_[static_cast<size_t>(((hash_ << 5) ^ here[3]) & kHashMask)]);
+    // The next position's head and its chain entry, for the search or the
+    // entering that follows (a guess: c may become that head, which is
+    // then close at hand anyway).
+    const int32_t nextHead = heads_[static_cast<size_t>(((hash_ << 5) ^ here[3]) & kHashMask)];
+    PrefetchRead(entry(nextHead));
     const int32_t a = heads_[static_cast<size_t>(hash_)];
     // The links of the first candidate, read before c's entry is written
     // (it may share c's slot). The slot of none (-1) is some slot of the
@@ -233,11 +236,14 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     const int32_t windowStart = c > windowSize_ ? c - windowSize_ : 0;
     // Along a chain the positions fall, until a candidate exactly W back,
     // which shares its chain slot with c: its links, now c's, lead W back
-    // from c's links, before the window. So the next candidate must lie in
-    // [windowStart, previous candidate); one unsigned compare against the
-    // shrinking span tests both ends, rejects none (-1), ends the walk at a
-    // none link (a distance of 0 names the entry's own position again) and
-    // after the candidate W back.
+    // from c's links, before the window. With narrow links every link that
+    // ends the chain (none, W back) also lies before the window, so the
+    // walk goes on while the candidates are in the window. With wide links
+    // a none link (0) names the entry's own position again, so there the
+    // next candidate must lie in [windowStart, previous candidate): one
+    // unsigned compare against the shrinking span tests both ends, rejects
+    // none (-1) and ends the walk at a none link and after the candidate W
+    // back.
     uint32_t span = static_cast<uint32_t>(c - windowStart);
     // A candidate can only beat best when its first best + 1 bytes agree
     // with c's. Two words test that before the count: the four bytes
@@ -266,35 +272,40 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
         }
         return --budget == 0;
     };
-    // Takes q as the next candidate when it lies in the span, and narrows
-    // the span to the positions before it.
-    auto within = [&span, windowStart](int32_t q) {
-        const uint32_t dq = static_cast<uint32_t>(q - windowStart);
-        if (dq >= span) return false;
-        span = dq;
-        return true;
-    };
     // Four candidates at a time: the links of the last of them are fetched
-    // before any of the four is examined.
+    // before any of the four is examined. within(q) takes q as the next
+    // candidate, or ends the walk.
     auto link = [](int32_t from, uint64_t v, int k) {
         return from - static_cast<int32_t>((v >> (16 * k)) & 0xFFFF);
     };
-    int32_t q0 = a;
-    int32_t q1 = link(a, links, 0);
-    int32_t q2 = link(a, links, 1);
-    int32_t q3 = link(a, links, 2);
-    while (budget > 0) {
-        const uint16_t* const next = entry(q3);
-        PrefetchRead(next);
-        if (!within(q0) || examine(q0)) break;
-        if (!within(q1) || examine(q1)) break;
-        if (!within(q2) || examine(q2)) break;
-        if (!within(q3) || examine(q3)) break;
-        const uint64_t v = LoadLinks(next);
-        q0 = link(q3, v, 0);
-        q1 = link(q3, v, 1);
-        q2 = link(q3, v, 2);
-        q3 = link(q3, v, 3);
+    auto walk = [&](auto within) {
+        int32_t q0 = a;
+        int32_t q1 = link(a, links, 0);
+        int32_t q2 = link(a, links, 1);
+        int32_t q3 = link(a, links, 2);
+        while (budget > 0) {
+            const uint16_t* const next = entry(q3);
+            PrefetchRead(next);
+            if (!within(q0) || examine(q0)) break;
+            if (!within(q1) || examine(q1)) break;
+            if (!within(q2) || examine(q2)) break;
+            if (!within(q3) || examine(q3)) break;
+            const uint64_t v = LoadLinks(next);
+            q0 = link(q3, v, 0);
+            q1 = link(q3, v, 1);
+            q2 = link(q3, v, 2);
+            q3 = link(q3, v, 3);
+        }
+    };
+    if (narrowLinks_) {
+        walk([windowStart](int32_t q) { return q >= windowStart; });
+    } else {
+        walk([&span, windowStart](int32_t q) {
+            const uint32_t dq = static_cast<uint32_t>(q - windowStart);
+            if (dq >= span) return false;
+            span = dq;
+            return true;
+        });
     }
 
     if (best >= 3 && best > pendingLength) {
