@@ -347,6 +347,12 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     auto enter = [&](auto linksAfter) {
         for (; p < end; ++p) {
             h = ((h << 5) ^ base[p + 2]) & kHashMask;
+            // The entering is bound by the two dependent loads of each
+            // position (head, then its chain entry); the entry that the
+            // position two on will read is fetched ahead, as the head holds
+            // it now (the spare bytes and the padding keep p + 4 in bounds).
+            const int32_t ahead = heads[((base[p + 2] << 10) ^ (base[p + 3] << 5) ^ base[p + 4]) & kHashMask];
+            PrefetchRead(chains + kLinks * ((slotBase + static_cast<uint32_t>(ahead)) & slotMask));
             const int32_t a = heads[h];
             // The slot of none (-1) is some slot of the table: it is read
             // without a branch and its links dropped for none.
