@@ -13,6 +13,10 @@
 // a match, 8 a literal, plus distance extra bits) falls below half the
 // bytes it represents, so well-compressing data starts fresh codes early.
 // Otherwise the block is full at 32768 matches or 32768 tokens.
+//
+// Encoding a plain deflate block first puts the codes of the block's
+// literals and match lengths (with their extra bits) into small tables,
+// then sends each token without a branch on its kind.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +66,9 @@ public:
 
 private:
     bool IsFull() const;
+    // Encode for Deflate64 tokens (long lengths, far distances).
+    void EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
+                         const TAbDfDecodeHuffmanTree& distanceTree) const;
     void CheckStoredBytes(const uint8_t* bytes, int32_t count);
 
     TAbDfInputWindow* window_;

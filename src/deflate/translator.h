@@ -33,6 +33,16 @@ public:
         return longDistances_[distance > 49152 ? 1 : 0];
     }
 
+    // distance 1..32768 (plain deflate), the two tables picked without a
+    // branch.
+    int PlainDistanceSymbol(int distance) const {
+        const int shortIndex = (distance - 1) & 0xFF;
+        const int mediumIndex = (((distance - 1) >> 7) - 2) & 0xFF;
+        const int fromShort = shortDistances_[shortIndex];
+        const int fromMedium = mediumDistances_[mediumIndex];
+        return distance <= 256 ? fromShort : fromMedium;
+    }
+
 private:
     uint8_t lengths_[256];
     uint8_t longDistances_[2];
