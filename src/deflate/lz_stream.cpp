@@ -14,7 +14,7 @@
 namespace tavzip {
 
 TAbDfLZStream::TAbDfLZStream(TAbDfInputWindow* window, bool deflate64)
-    : window_(window), deflate64_(deflate64), tokens_(kCapacity) {
+    : window_(window), deflate64_(deflate64), translator_(SharedTranslator()), tokens_(kCapacity) {
     Clear(window_ != nullptr ? window_->StreamPosition() : 0);
 }
 
@@ -31,38 +31,11 @@ void TAbDfLZStream::Clear(int64_t startOffset) {
     checkInToken_ = 0;
 }
 
-bool TAbDfLZStream::IsFull() const {
-    const int32_t tokens = literalCount_ + matchCount_;
-    if ((tokens & 8191) == 0 && matchCount_ < literalCount_) {
-        int64_t extra = 0;
-        for (int d = 4; d < 32; ++d) extra += int64_t{distanceCounts_[d]} * DistanceExtraBits[d];
-        const int64_t estimate = (int64_t{matchCount_} * 13 + int64_t{literalCount_} * 8 + extra) / 8;
-        if (estimate < storedSize_ / 2) return true;
-    }
-    return matchCount_ >= 32768 || tokens >= 32768;
-}
-
-bool TAbDfLZStream::PutLiteral(uint8_t literal) {
-    Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLiteral: the token buffer is full");
-    tokens_[static_cast<size_t>(tokenCount_++)] = static_cast<uint32_t>(literal) << 16;
-    ++literalCount_;
-    ++litLenCounts_[literal];
-    ++storedSize_;
-    return IsFull();
-}
-
-bool TAbDfLZStream::PutLengthDistance(int32_t length, int32_t distance) {
-    Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLengthDistance: the token buffer is full");
-    const TAbDfTranslator& t = SharedTranslator();
-    const int lengthSymbol = t.TranslateLength(length);
-    const int distanceSymbol = t.TranslateDistance(distance);
-    tokens_[static_cast<size_t>(tokenCount_++)] =
-        static_cast<uint32_t>(length - 1) | (static_cast<uint32_t>(distance - 1) << 16);
-    ++matchCount_;
-    storedSize_ += length;
-    ++litLenCounts_[lengthSymbol];
-    ++distanceCounts_[distanceSymbol];
-    return IsFull();
+bool TAbDfLZStream::CutEarly() const {
+    int64_t extra = 0;
+    for (int d = 4; d < 32; ++d) extra += int64_t{distanceCounts_[d]} * DistanceExtraBits[d];
+    const int64_t estimate = (int64_t{matchCount_} * 13 + int64_t{literalCount_} * 8 + extra) / 8;
+    return estimate < storedSize_ / 2;
 }
 
 int64_t TAbDfLZStream::CalcStaticBitCount() const {
