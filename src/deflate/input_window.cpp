@@ -171,8 +171,8 @@ void TAbDfInputWindow::Slide() {
     lookAheadEnd_ -= d;
     bufferOffset_ += d;
     // Positions before the new buffer start (including none) become none.
-    // Eight entries a step (the table size is a multiple of eight), without a branch
-    // or a signed maximum (which the baseline vector set lacks), so that
+    // Eight entries a step (the table size is a multiple of eight), without
+    // a branch or a signed maximum (which the baseline vector set lacks), so that
     // compilers turn it into plain vector code: a negative p shifted right
     // by 31 is all ones, and p | -1 is kNone (-1); a p >= 0 stays as it is.
     static_assert(kNone == -1);
@@ -347,12 +347,6 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     auto enter = [&](auto linksAfter) {
         for (; p < end; ++p) {
             h = ((h << 5) ^ base[p + 2]) & kHashMask;
-            // The entering is bound by the two dependent loads of each
-            // position (head, then its chain entry); the entry that the
-            // position two on will read is fetched ahead, as the head holds
-            // it now (the spare bytes and the padding keep p + 4 in bounds).
-            const int32_t ahead = heads[((base[p + 2] << 10) ^ (base[p + 3] << 5) ^ base[p + 4]) & kHashMask];
-            PrefetchRead(chains + kLinks * ((slotBase + static_cast<uint32_t>(ahead)) & slotMask));
             const int32_t a = heads[h];
             // The slot of none (-1) is some slot of the table: it is read
             // without a branch and its links dropped for none.

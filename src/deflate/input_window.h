@@ -34,9 +34,8 @@
 // window, where the walk ends anyway. The 64 KiB window of Deflate64 (wide
 // links) keeps none as 0 and makes the links one by one. (A window above
 // 64 KiB, which no deflate format allows, would see its chains end at
-// 64 KiB.) Entering a position fetches ahead the entry that the position
-// two on will read, and a search fetches the next position's head and its
-// entry, since entering is bound by the same two dependent loads.
+// 64 KiB.) A search also fetches ahead the next position's head and its
+// entry, which the next search or the entering after a match reads first.
 //
 // The search follows the chain for at most the chain limit candidates (a
 // quarter of it when the pending match already reaches the sufficient
