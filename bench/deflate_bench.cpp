@@ -1,4 +1,4 @@
-// deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only]
+// deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only] [--one-thread]
 //
 // Compresses FILE with our deflate (option 'n', as item compression uses
 // it) and with zlib's deflate at levels 1, 5, 6 and 9, and prints for each
@@ -7,7 +7,8 @@
 // size, the time relative to zlib level 6 and the CPU time of the best
 // round (above the wall time when our compressor uses two cores). With --out, our raw deflate stream is written to DEFLATED. Our output
 // is inflated with zlib once, as a check, before any timing counts.
-// --ours-only skips the zlib runs (for profiling). When libdeflate_timing
+// --ours-only skips the zlib runs (for profiling); --one-thread keeps our
+// match loop on the calling thread, as on a machine with one core. When libdeflate_timing
 // was built beside this program (Debian's libdeflate is installed), its
 // level 6 is timed in the same run as one more row.
 #include <unistd.h>
@@ -21,10 +22,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "deflate/deflate.h"
+#include "deflate/segment_parse.h"
 
 namespace {
 
@@ -131,14 +134,16 @@ int main(int argc, char** argv) {
     std::string outFile;
     int repeat = 3;
     bool oursOnly = false;  // for profiling the compressor alone
+    bool oneThread = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) outFile = argv[++i];
         else if (std::strcmp(argv[i], "--ours-only") == 0) oursOnly = true;
+        else if (std::strcmp(argv[i], "--one-thread") == 0) oneThread = true;
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
         else file = argv[i];
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only]\n");
+        std::fprintf(stderr, "usage: deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only] [--one-thread]\n");
         return 2;
     }
     std::ifstream in(file, std::ios::binary);
@@ -147,6 +152,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    // A layout below zero keeps the loop on one core for the whole run.
+    std::optional<tavzip::TAbDfSegmentLayoutScope> oneCore;
+    if (oneThread) oneCore.emplace(-1, 0);
 
     tavzip::TMemoryStream source;
     source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));

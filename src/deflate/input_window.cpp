@@ -17,9 +17,9 @@ constexpr size_t kSpareBytes = 2;
 // the allocation; the match length never counts them.
 constexpr size_t kPadding = 8;
 
-inline uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
     return v;
 }
 
@@ -27,6 +27,53 @@ inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
+}
+
+// A distance that stands for none when links are made.
+constexpr uint32_t kFar = 1u << 20;
+constexpr uint64_t kLanes = 0x0001000100010000;  // one in lanes 1 to 3
+
+inline void PrefetchRead(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+inline uint64_t LoadLinks(const uint16_t* entry) {
+    uint64_t v;
+    std::memcpy(&v, entry, 8);
+    return v;
+}
+
+// The entry of a position whose previous position with the same hash lies
+// d back (kFar for none), when that position's entry is from: d itself,
+// then from's links moved d further back, each kept only while it stays
+// below the limit L; a link at L or beyond can never reach into a later
+// window and becomes none.
+//
+// Narrow links (L = W of at most 32768): none is L itself, so every sum
+// stays below 2L and the three links move in one 64-bit word, 16 bits a
+// lane: a lane that reaches L has bit L set, which marks it as none.
+inline uint64_t NarrowLinksAfter(uint32_t d, uint64_t from, uint32_t limit, int limitShift) {
+    const uint64_t own = d < limit ? d : limit;
+    const uint64_t sums = (from << 16) + own * kLanes;
+    const uint64_t none = ((sums >> limitShift) & kLanes) * 0xFFFF;
+    return (sums & ~none) | (none & (uint64_t{limit} * kLanes)) | own;
+}
+
+// Wide links (W of 65536, Deflate64 only): none is 0, the limit 65536.
+inline uint64_t WideLinksAfter(uint32_t d, uint64_t from) {
+    constexpr uint32_t kLimit = 65536;
+    uint64_t own = d < kLimit ? d : 0;
+    const uint32_t l0 = static_cast<uint32_t>(from) & 0xFFFF;
+    const uint32_t l1 = static_cast<uint32_t>(from >> 16) & 0xFFFF;
+    const uint32_t l2 = static_cast<uint32_t>(from >> 32) & 0xFFFF;
+    own |= static_cast<uint64_t>(l0 != 0 && l0 + d < kLimit ? l0 + d : 0) << 16;
+    own |= static_cast<uint64_t>(l1 != 0 && l1 + d < kLimit ? l1 + d : 0) << 32;
+    own |= static_cast<uint64_t>(l2 != 0 && l2 + d < kLimit ? l2 + d : 0) << 48;
+    return own;
 }
 
 // Number of equal bytes of a and b from the start, up to limit; the first
@@ -77,6 +124,9 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
     : source_(source),
       windowSize_(CheckedWindowSize(windowSize)),
       windowMask_(windowSize - 1),
+      narrowLinks_(windowSize <= 32768),
+      linkLimit_(static_cast<uint32_t>(windowSize <= 32768 ? windowSize : 65536)),
+      linkShift_(std::countr_zero(linkLimit_)),
       maxMatch_(deflate64 ? 65536 : 258),
       chainLimit_(chainLimit),
       useCrc32_(useCrc32),
@@ -84,11 +134,12 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
       checksum_(useCrc32 ? Crc32Start : Adler32Start),
       bufferEnd_(windowSize + kSlideSpace + (deflate64 ? 65536 : 258)),
       heads_(new int32_t[kHashSize]),
-      chains_(new int32_t[2 * static_cast<size_t>(windowSize)]),
+      chains_(new uint16_t[kLinks * static_cast<size_t>(windowSize)]),
       sourceSize_(sourceSize) {
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
     for (int32_t i = 0; i < kHashSize; ++i) heads_[static_cast<size_t>(i)] = kNone;
-    for (int32_t i = 0; i < 2 * windowSize_; ++i) chains_[static_cast<size_t>(i)] = kNone;
+    const uint16_t none = narrowLinks_ ? static_cast<uint16_t>(linkLimit_) : 0;
+    for (size_t i = 0; i < kLinks * static_cast<size_t>(windowSize_); ++i) chains_[i] = none;
     // Offsets count from the start of the source, where a caller that allows
     // stored blocks has put it; reading from elsewhere stays consistent.
     bufferOffset_ = source_->Position();
@@ -120,9 +171,8 @@ void TAbDfInputWindow::Slide() {
     lookAheadEnd_ -= d;
     bufferOffset_ += d;
     // Positions before the new buffer start (including none) become none.
-    // Eight entries a step (both table sizes are multiples of eight, the
-    // window size being a power of two of at least 256), without a branch
-    // or a signed maximum (which the baseline vector set lacks), so that
+    // Eight entries a step (the table size is a multiple of eight), without
+    // a branch or a signed maximum (which the baseline vector set lacks), so that
     // compilers turn it into plain vector code: a negative p shifted right
     // by 31 is all ones, and p | -1 is kNone (-1); a p >= 0 stays as it is.
     static_assert(kNone == -1);
@@ -135,7 +185,7 @@ void TAbDfInputWindow::Slide() {
         }
     };
     shift(heads_.get(), kHashSize);
-    shift(chains_.get(), 2 * windowSize_);
+    // The chains hold distances, which a slide does not change.
     ReadMore();
 }
 
@@ -144,26 +194,35 @@ void TAbDfInputWindow::ReportProgress() {
     progressHandler_(RoundedPercent(processed_, sourceSize_));
 }
 
+inline uint64_t TAbDfInputWindow::LinksAfter(uint32_t d, uint64_t from) const {
+    return narrowLinks_ ? NarrowLinksAfter(d, from, linkLimit_, linkShift_) : WideLinksAfter(d, from);
+}
+
 bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength,
                                  int32_t& length, int32_t& distance, uint8_t& literal) {
     const int32_t c = current_;
     const uint8_t* const base = buffer_.data();
     const uint8_t* const here = base + c;
-    int32_t* const chains = chains_.get();
+    uint16_t* const chains = chains_.get();
     const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
     const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
     auto entry = [chains, slotBase, slotMask](int32_t p) {
-        return chains + 2 * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
+        return chains + kLinks * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
     };
     hash_ = ((hash_ << 5) ^ here[2]) & kHashMask;
-    int32_t a = heads_[static_cast<size_t>(hash_)];
-    // Read before c's entry is written, without a branch: the slot of none
-    // (-1) is some slot of the table, and a >> 31 (all ones, kNone, for
-    // none; 0 otherwise) makes its link none again.
-    int32_t b = entry(a)[0] | (a >> 31);
-    int32_t* const own = entry(c);
-    own[0] = a;
-    own[1] = b;
+    // The next position's head and its chain entry, for the search or the
+    // entering that follows (a guess: c may become that head, which is
+    // then close at hand anyway).
+    const int32_t nextHead = heads_[static_cast<size_t>(((hash_ << 5) ^ here[3]) & kHashMask)];
+    PrefetchRead(entry(nextHead));
+    const int32_t a = heads_[static_cast<size_t>(hash_)];
+    // The links of the first candidate, read before c's entry is written
+    // (it may share c's slot). The slot of none (-1) is some slot of the
+    // table; the walk ends at a none before it uses them.
+    const uint64_t links = LoadLinks(entry(a));
+    const uint32_t d = a >= 0 ? static_cast<uint32_t>(c - a) : kFar;
+    const uint64_t own = LinksAfter(d, links);
+    std::memcpy(entry(c), &own, 8);
     heads_[static_cast<size_t>(hash_)] = c;
     literal = here[0];
 
@@ -176,53 +235,77 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     int32_t budget = best >= sufficientLength ? chainLimit_ / 4 : chainLimit_;
     const int32_t windowStart = c > windowSize_ ? c - windowSize_ : 0;
     // Along a chain the positions fall, until a candidate exactly W back,
-    // which shares its chain slot with c: c's entry, written above, links
-    // back to the first candidate, and the rest of the chain repeats
-    // candidates already seen. So the next candidate must lie in
-    // [windowStart, previous candidate); one unsigned compare against the
-    // shrinking span tests both ends, rejects none (-1) and ends the walk
-    // after the candidate W back (its span is 0).
+    // which shares its chain slot with c: its links, now c's, lead W back
+    // from c's links, before the window. With narrow links every link that
+    // ends the chain (none, W back) also lies before the window, so the
+    // walk goes on while the candidates are in the window. With wide links
+    // a none link (0) names the entry's own position again, so there the
+    // next candidate must lie in [windowStart, previous candidate): one
+    // unsigned compare against the shrinking span tests both ends, rejects
+    // none (-1) and ends the walk at a none link and after the candidate W
+    // back.
     uint32_t span = static_cast<uint32_t>(c - windowStart);
-    const uint16_t head2 = Load16(here);
-    uint16_t tail2 = Load16(here + best - 1);
-    // tail + q: the pair ending at the best length in candidate q.
-    const uint8_t* tail = base + best - 1;
+    // A candidate can only beat best when its first best + 1 bytes agree
+    // with c's. Two words test that before the count: the four bytes
+    // ending at the best length and the first four (while best is 2, only
+    // the first three bytes, under a mask; little-endian host). The word
+    // at the best length rejects far more candidates, so it goes first.
+    const uint32_t head4 = Load32(here);
+    uint32_t mask = best >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    uint32_t tail4 = Load32(here + (best >= 3 ? best - 3 : 0));
+    // tail + q: the word ending at the best length in candidate q.
+    const uint8_t* tail = base + (best >= 3 ? best - 3 : 0);
     int32_t bestDistance = 0;
 
     // Examines one candidate; true when the search is over.
     auto examine = [&](int32_t q) {
-        // The pair ending at the best length rejects more candidates than
-        // the leading pair, so it is tested first; both must agree.
-        if (Load16(tail + q) == tail2 && Load16(base + q) == head2) {
+        if (((Load32(tail + q) ^ tail4) & mask) == 0 && ((Load32(base + q) ^ head4) & mask) == 0) {
             const int32_t n = CountEqual(base + q, here, maxLen);
             if (n > best) {
                 best = n;
                 bestDistance = c - q;
                 if (best >= sufficientLength) return true;
-                tail2 = Load16(here + best - 1);
-                tail = base + best - 1;
+                mask = 0xFFFFFFFFu;
+                tail4 = Load32(here + best - 3);
+                tail = base + best - 3;
             }
         }
         return --budget == 0;
     };
-    // Takes q as the next candidate when it lies in the span, and narrows
-    // the span to the positions before it.
-    auto within = [&span, windowStart](int32_t q) {
-        const uint32_t d = static_cast<uint32_t>(q - windowStart);
-        if (d >= span) return false;
-        span = d;
-        return true;
+    // Four candidates at a time: the links of the last of them are fetched
+    // before any of the four is examined. within(q) takes q as the next
+    // candidate, or ends the walk.
+    auto link = [](int32_t from, uint64_t v, int k) {
+        return from - static_cast<int32_t>((v >> (16 * k)) & 0xFFFF);
     };
-    // a is the next candidate, b the one after it; the links of b are
-    // fetched before a and b are examined.
-    while (budget > 0) {
-        const int32_t* next = entry(b);
-        const int32_t nextA = next[0];
-        const int32_t nextB = next[1];
-        if (!within(a) || examine(a)) break;
-        if (!within(b) || examine(b)) break;
-        a = nextA;
-        b = nextB;
+    auto walk = [&](auto within) {
+        int32_t q0 = a;
+        int32_t q1 = link(a, links, 0);
+        int32_t q2 = link(a, links, 1);
+        int32_t q3 = link(a, links, 2);
+        while (budget > 0) {
+            const uint16_t* const next = entry(q3);
+            PrefetchRead(next);
+            if (!within(q0) || examine(q0)) break;
+            if (!within(q1) || examine(q1)) break;
+            if (!within(q2) || examine(q2)) break;
+            if (!within(q3) || examine(q3)) break;
+            const uint64_t v = LoadLinks(next);
+            q0 = link(q3, v, 0);
+            q1 = link(q3, v, 1);
+            q2 = link(q3, v, 2);
+            q3 = link(q3, v, 3);
+        }
+    };
+    if (narrowLinks_) {
+        walk([windowStart](int32_t q) { return q >= windowStart; });
+    } else {
+        walk([&span, windowStart](int32_t q) {
+            const uint32_t dq = static_cast<uint32_t>(q - windowStart);
+            if (dq >= span) return false;
+            span = dq;
+            return true;
+        });
     }
 
     if (best >= 3 && best > pendingLength) {
@@ -253,23 +336,34 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     const int32_t end = current_ + count;
     const uint8_t* const base = buffer_.data();
     int32_t* const heads = heads_.get();
-    int32_t* const chains = chains_.get();
+    uint16_t* const chains = chains_.get();
     const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
     const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
     int32_t h = hash_;
     int32_t p = end - hashCount;
     uint32_t slot = (slotBase + static_cast<uint32_t>(p)) & slotMask;  // p's chain slot
-    for (; p < end; ++p) {
-        h = ((h << 5) ^ base[p + 2]) & kHashMask;
-        const int32_t a = heads[h];
-        // The slot of none (-1) is some slot of the table: it is read
-        // without a branch and its link kept only for a real position.
-        const int32_t linked = chains[2 * ((slotBase + static_cast<uint32_t>(a)) & slotMask)];
-        int32_t* const own = chains + 2 * slot;
-        own[0] = a;
-        own[1] = a >= 0 ? linked : kNone;
-        heads[h] = p;
-        slot = (slot + 1) & slotMask;
+    // The same loop for both kinds of links, with the settings in locals
+    // (the stores into the chain table could alias the members).
+    auto enter = [&](auto linksAfter) {
+        for (; p < end; ++p) {
+            h = ((h << 5) ^ base[p + 2]) & kHashMask;
+            const int32_t a = heads[h];
+            // The slot of none (-1) is some slot of the table: it is read
+            // without a branch and its links dropped for none.
+            const uint64_t links = LoadLinks(chains + kLinks * ((slotBase + static_cast<uint32_t>(a)) & slotMask));
+            const uint32_t d = a >= 0 ? static_cast<uint32_t>(p - a) : kFar;
+            const uint64_t own = linksAfter(d, links);
+            std::memcpy(chains + kLinks * slot, &own, 8);
+            heads[h] = p;
+            slot = (slot + 1) & slotMask;
+        }
+    };
+    if (narrowLinks_) {
+        const uint32_t limit = linkLimit_;
+        const int shift = linkShift_;
+        enter([limit, shift](uint32_t d, uint64_t links) { return NarrowLinksAfter(d, links, limit, shift); });
+    } else {
+        enter([](uint32_t d, uint64_t links) { return WideLinksAfter(d, links); });
     }
     hash_ = h;
     current_ = end;

@@ -6,28 +6,43 @@
 // bytes (the window). When the window start has gone 65536 bytes into the
 // buffer, the bytes from the window start on slide down to the buffer start
 // and the freed space is refilled from the source; so data moves, and the
-// hash tables are rebased, once per 64 KiB, and at least M bytes of
+// hash heads are rebased, once per 64 KiB, and at least M bytes of
 // look-ahead are in the buffer whenever the input has them.
 //
 // Every position is entered once, in order, into a 14-bit hash of its
 // three bytes, h = ((h << 5) ^ byte[p + 2]) & 0x3FFF, updated incrementally.
-// heads[h] holds the latest position with hash h and chains[offset mod W]
-// the previous position with the same hash as the position at that source
-// offset. Hashing a position near the end of the buffered data reads
+// heads[h] holds the latest position with hash h and the chain entry at
+// slot (offset mod W) the links of the position at that source offset to
+// the earlier positions with the same hash. Hashing a position near the end of the buffered data reads
 // whatever byte the buffer holds two places on (the spare bytes keep that
 // read in bounds); it only changes which candidates are looked at, never a
 // match, since candidates are compared byte by byte.
 //
-// Each chain entry also keeps the link after next, read from the previous
-// position's entry when the position is entered; links never change while
-// their positions are inside the window, so the search walks the chain two
-// candidates per dependent load (the walk is bound by memory latency).
+// Each chain entry keeps the next four links of the chain, not only the
+// first: the previous position with the same hash and the three before
+// that, copied from the previous position's entry when the position is
+// entered. Links never change while their positions are inside the window,
+// so the search walks the chain four candidates per dependent load (the
+// walk is bound by memory latency), and fetches the entry of the fourth
+// before it examines the four. A link is kept as the distance back from
+// the entry's own position in 16 bits; a link W or more back can never
+// reach into a later window and is kept as none. So the chain table needs
+// no rebasing when the buffer slides, and a slot takes 8 bytes. For a
+// window of at most 32 KiB (narrow links) none is W itself: every sum of
+// two links stays below 64 Ki, so the four links of a new entry are made
+// in one 64-bit word, 16 bits a lane, and a none link leads before the
+// window, where the walk ends anyway. The 64 KiB window of Deflate64 (wide
+// links) keeps none as 0 and makes the links one by one. (A window above
+// 64 KiB, which no deflate format allows, would see its chains end at
+// 64 KiB.) A search also fetches ahead the next position's head and its
+// entry, which the next search or the entering after a match reads first.
 //
 // The search follows the chain for at most the chain limit candidates (a
 // quarter of it when the pending match already reaches the sufficient
-// length), skips a candidate unless its first two bytes and the two bytes
-// ending at the current best length agree, compares the rest eight bytes
-// at a time, and stops at the sufficient length. The checksum of every
+// length), skips a candidate unless its first four bytes and the four
+// bytes ending at the current best length agree (only the first three
+// while there is no match yet), compares the rest eight bytes at a time,
+// and stops at the sufficient length. The checksum of every
 // byte is taken as it is read from the source, unless the window only
 // searches a copy of data whose checksum is taken elsewhere.
 //
@@ -120,6 +135,9 @@ private:
         if (current_ - windowSize_ >= kSlideSpace) Slide();
     }
     void ReportProgress();
+    // The entry of a position entered d back from the previous position
+    // with the same hash (kFar: none), whose entry is from.
+    uint64_t LinksAfter(uint32_t d, uint64_t from) const;
     // Enters the last hashCount of the next count positions and moves past them.
     void EnterPositions(int32_t count, int32_t hashCount);
     void Slide();
@@ -128,6 +146,9 @@ private:
     TStream* source_;
     int32_t windowSize_;
     int64_t windowMask_;
+    bool narrowLinks_;    // see the chain table
+    uint32_t linkLimit_;  // links this far back or further are kept as none
+    int linkShift_;       // log2 of linkLimit_
     int32_t maxMatch_;
     int32_t chainLimit_;
     bool useCrc32_;
@@ -142,9 +163,10 @@ private:
     int64_t bufferOffset_;  // source offset of buffer_[0]
 
     std::unique_ptr<int32_t[]> heads_;
-    // Two entries per window slot: previous position with the same hash,
-    // and the one before that.
-    std::unique_ptr<int32_t[]> chains_;
+    // kLinks entries per window slot: the distances back to the previous
+    // kLinks positions with the same hash (0: none).
+    static constexpr int32_t kLinks = 4;
+    std::unique_ptr<uint16_t[]> chains_;
     int32_t hash_ = 0;
 
     TAbProgressHandler progressHandler_;

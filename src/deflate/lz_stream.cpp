@@ -14,7 +14,7 @@
 namespace tavzip {
 
 TAbDfLZStream::TAbDfLZStream(TAbDfInputWindow* window, bool deflate64)
-    : window_(window), deflate64_(deflate64), tokens_(kCapacity) {
+    : window_(window), deflate64_(deflate64), translator_(SharedTranslator()), tokens_(kCapacity) {
     Clear(window_ != nullptr ? window_->StreamPosition() : 0);
 }
 
@@ -31,38 +31,11 @@ void TAbDfLZStream::Clear(int64_t startOffset) {
     checkInToken_ = 0;
 }
 
-bool TAbDfLZStream::IsFull() const {
-    const int32_t tokens = literalCount_ + matchCount_;
-    if ((tokens & 8191) == 0 && matchCount_ < literalCount_) {
-        int64_t extra = 0;
-        for (int d = 4; d < 32; ++d) extra += int64_t{distanceCounts_[d]} * DistanceExtraBits[d];
-        const int64_t estimate = (int64_t{matchCount_} * 13 + int64_t{literalCount_} * 8 + extra) / 8;
-        if (estimate < storedSize_ / 2) return true;
-    }
-    return matchCount_ >= 32768 || tokens >= 32768;
-}
-
-bool TAbDfLZStream::PutLiteral(uint8_t literal) {
-    Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLiteral: the token buffer is full");
-    tokens_[static_cast<size_t>(tokenCount_++)] = static_cast<uint32_t>(literal) << 16;
-    ++literalCount_;
-    ++litLenCounts_[literal];
-    ++storedSize_;
-    return IsFull();
-}
-
-bool TAbDfLZStream::PutLengthDistance(int32_t length, int32_t distance) {
-    Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLengthDistance: the token buffer is full");
-    const TAbDfTranslator& t = SharedTranslator();
-    const int lengthSymbol = t.TranslateLength(length);
-    const int distanceSymbol = t.TranslateDistance(distance);
-    tokens_[static_cast<size_t>(tokenCount_++)] =
-        static_cast<uint32_t>(length - 1) | (static_cast<uint32_t>(distance - 1) << 16);
-    ++matchCount_;
-    storedSize_ += length;
-    ++litLenCounts_[lengthSymbol];
-    ++distanceCounts_[distanceSymbol];
-    return IsFull();
+bool TAbDfLZStream::CutEarly() const {
+    int64_t extra = 0;
+    for (int d = 4; d < 32; ++d) extra += int64_t{distanceCounts_[d]} * DistanceExtraBits[d];
+    const int64_t estimate = (int64_t{matchCount_} * 13 + int64_t{literalCount_} * 8 + extra) / 8;
+    return estimate < storedSize_ / 2;
 }
 
 int64_t TAbDfLZStream::CalcStaticBitCount() const {
@@ -79,6 +52,68 @@ int64_t TAbDfLZStream::CalcStaticBitCount() const {
 
 void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
                            const TAbDfDecodeHuffmanTree& distanceTree, bool deflate64) const {
+    if (deflate64) {
+        EncodeDeflate64(bitStream, literalTree, distanceTree);
+        return;
+    }
+    Assert(distanceCounts_[30] == 0 && distanceCounts_[31] == 0,
+           "TAbDfLZStream.Encode: a Deflate64 distance symbol has been generated for Deflate");
+    // Per block, the bits of every literal and of every match length with
+    // its extra bits, ready to send: bits above 8, their count below.
+    // Symbols the block does not use are never looked up.
+    uint32_t literals[256];
+    uint32_t lengths[258];  // by length - 1
+    uint32_t distances[30];  // the code as the tree gives it
+    for (int b = 0; b < 256; ++b) {
+        literals[b] = 0;
+        if (litLenCounts_[b] > 0) {
+            const uint32_t e = literalTree.Encode(b);
+            literals[b] = ((e & 0xFFFF) << 8) | ((e >> 16) & 0xFF);
+        }
+    }
+    const TAbDfTranslator& t = SharedTranslator();
+    lengths[0] = 0;
+    lengths[1] = 0;
+    for (int32_t length = 3; length <= 258; ++length) {
+        const int s = t.LengthSymbol(length);
+        uint32_t entry = 0;
+        if (litLenCounts_[s] > 0) {
+            const uint32_t e = literalTree.Encode(s);
+            uint32_t codeLength = (e >> 16) & 0xFF;
+            uint32_t bits = e & 0xFFFF;
+            // Plain deflate's 285 is 258 with no extra bits.
+            if (const uint32_t extra = e >> 24; s != 285 && extra > 0) {
+                bits |= static_cast<uint32_t>(length - LengthBase[s - 257]) << codeLength;
+                codeLength += extra;
+            }
+            entry = (bits << 8) | codeLength;
+        }
+        lengths[length - 1] = entry;
+    }
+    for (int d = 0; d < 30; ++d) distances[d] = distanceCounts_[d] > 0 ? distanceTree.Encode(d) : 0;
+
+    // Without a branch on the kind of token, which the data decides: a
+    // literal takes its code and an empty distance part.
+    for (int32_t i = 0; i < tokenCount_; ++i) {
+        const uint32_t token = tokens_[static_cast<size_t>(i)];
+        const uint32_t low = token & 0xFFFF;
+        const uint32_t high = token >> 16;
+        const bool literal = low == 0;
+        const uint32_t first = literal ? literals[high & 0xFF] : lengths[low];
+        bitStream.PutBits(first >> 8, static_cast<int>(first & 0xFF));
+
+        const int32_t distance = static_cast<int32_t>(high) + 1;
+        const int d = t.PlainDistanceSymbol(distance);
+        const uint32_t e = distances[d];
+        uint32_t codeLength = (e >> 16) & 0xFF;
+        const uint32_t bits = (e & 0xFFFF) | ((static_cast<uint32_t>(distance) - DistanceBase[d]) << codeLength);
+        codeLength += e >> 24;
+        bitStream.PutBits(literal ? 0 : bits, literal ? 0 : static_cast<int>(codeLength));
+    }
+}
+
+void TAbDfLZStream::EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
+                                    const TAbDfDecodeHuffmanTree& distanceTree) const {
     const TAbDfTranslator& t = SharedTranslator();
     for (int32_t i = 0; i < tokenCount_; ++i) {
         const uint32_t token = tokens_[static_cast<size_t>(i)];
@@ -95,11 +130,9 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
         uint32_t e = literalTree.Encode(s);
         uint32_t codeLength = (e >> 16) & 0xFF;
         uint32_t bits = e & 0xFFFF;
-        if (s == 285) {
-            if (deflate64) {  // Deflate64: length - 3 in 16 bits; plain 285 is 258
-                bits |= static_cast<uint32_t>(length - 3) << codeLength;
-                codeLength += 16;
-            }
+        if (s == 285) {  // length - 3 in 16 bits
+            bits |= static_cast<uint32_t>(length - 3) << codeLength;
+            codeLength += 16;
         } else if (const uint32_t extra = e >> 24; extra > 0) {
             bits |= static_cast<uint32_t>(length - LengthBase[s - 257]) << codeLength;
             codeLength += extra;
@@ -107,8 +140,6 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
         bitStream.PutBits(bits, static_cast<int>(codeLength));
 
         const int d = t.DistanceSymbol(distance);
-        Assert(d < 30 || deflate64,
-               "TAbDfLZStream.Encode: a Deflate64 distance symbol has been generated for Deflate");
         e = distanceTree.Encode(d);
         codeLength = (e >> 16) & 0xFF;
         bits = e & 0xFFFF;

@@ -13,6 +13,10 @@
 // a match, 8 a literal, plus distance extra bits) falls below half the
 // bytes it represents, so well-compressing data starts fresh codes early.
 // Otherwise the block is full at 32768 matches or 32768 tokens.
+//
+// Encoding a plain deflate block first puts the codes of the block's
+// literals and match lengths (with their extra bits) into small tables,
+// then sends each token without a branch on its kind.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,8 @@
 
 #include "deflate/huffman_tree.h"
 #include "deflate/out_bit_stream.h"
+#include "deflate/translator.h"
+#include "platform/platform_error.h"
 
 namespace tavzip {
 
@@ -36,8 +42,26 @@ public:
     // input byte its tokens will stand for.
     void Clear(int64_t startOffset);
     // Append a token; return the full flag.
-    bool PutLiteral(uint8_t literal);
-    bool PutLengthDistance(int32_t length, int32_t distance);
+    bool PutLiteral(uint8_t literal) {
+        Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLiteral: the token buffer is full");
+        tokens_[static_cast<size_t>(tokenCount_++)] = static_cast<uint32_t>(literal) << 16;
+        ++literalCount_;
+        ++litLenCounts_[literal];
+        ++storedSize_;
+        return IsFull();
+    }
+    bool PutLengthDistance(int32_t length, int32_t distance) {
+        Assert(tokenCount_ < kCapacity, "TAbDfLZStream.PutLengthDistance: the token buffer is full");
+        const int lengthSymbol = translator_.TranslateLength(length);
+        const int distanceSymbol = translator_.TranslateDistance(distance);
+        tokens_[static_cast<size_t>(tokenCount_++)] =
+            static_cast<uint32_t>(length - 1) | (static_cast<uint32_t>(distance - 1) << 16);
+        ++matchCount_;
+        storedSize_ += length;
+        ++litLenCounts_[lengthSymbol];
+        ++distanceCounts_[distanceSymbol];
+        return IsFull();
+    }
 
     int32_t StoredByteCount() const { return storedSize_; }
     int32_t LiteralCount() const { return literalCount_; }
@@ -61,11 +85,21 @@ public:
     void FetchStoredBytes(void* buffer, int32_t count);
 
 private:
-    bool IsFull() const;
+    bool IsFull() const {
+        const int32_t tokens = literalCount_ + matchCount_;
+        if ((tokens & 8191) == 0 && matchCount_ < literalCount_ && CutEarly()) return true;
+        return matchCount_ >= 32768 || tokens >= 32768;
+    }
+    // The size estimate of the early cut.
+    bool CutEarly() const;
+    // Encode for Deflate64 tokens (long lengths, far distances).
+    void EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
+                         const TAbDfDecodeHuffmanTree& distanceTree) const;
     void CheckStoredBytes(const uint8_t* bytes, int32_t count);
 
     TAbDfInputWindow* window_;
     bool deflate64_;
+    const TAbDfTranslator& translator_;
     std::vector<uint32_t> tokens_;
     int32_t tokenCount_ = 0;
     int32_t litLenCounts_[286];

@@ -37,17 +37,6 @@ TAbDfTranslator::TAbDfTranslator() {
     longDistances_[1] = 31;
 }
 
-int TAbDfTranslator::TranslateLength(int length) const {
-    Assert(length >= 3 && length <= 65536, "TAbDfTranslator.Translate: length should be 3..65536");
-    return LengthSymbol(length);
-}
-
-int TAbDfTranslator::TranslateDistance(int distance) const {
-    Assert(distance >= 1 && distance <= 65536,
-           "TAbDfTranslator.Translate: distance should be 1..65536");
-    return DistanceSymbol(distance);
-}
-
 const TAbDfTranslator& SharedTranslator() {
     static const TAbDfTranslator instance;
     return instance;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/platform_error.h"
+
 namespace tavzip {
 
 class TAbDfTranslator {
@@ -19,9 +21,15 @@ public:
 
     // length 3..65536 -> literal/length symbol 257..285 (every length above
     // 258 is Deflate64's 285).
-    int TranslateLength(int length) const;
+    int TranslateLength(int length) const {
+        Assert(length >= 3 && length <= 65536, "TAbDfTranslator.Translate: length should be 3..65536");
+        return LengthSymbol(length);
+    }
     // distance 1..65536 -> distance symbol 0..31.
-    int TranslateDistance(int distance) const;
+    int TranslateDistance(int distance) const {
+        Assert(distance >= 1 && distance <= 65536, "TAbDfTranslator.Translate: distance should be 1..65536");
+        return DistanceSymbol(distance);
+    }
 
     // Unchecked forms for the token encoder, whose tokens are known valid.
     int LengthSymbol(int length) const {
@@ -31,6 +39,16 @@ public:
         if (distance <= 256) return shortDistances_[distance - 1];
         if (distance <= 32768) return mediumDistances_[((distance - 1) >> 7) - 2];
         return longDistances_[distance > 49152 ? 1 : 0];
+    }
+
+    // distance 1..32768 (plain deflate), the two tables picked without a
+    // branch.
+    int PlainDistanceSymbol(int distance) const {
+        const int shortIndex = (distance - 1) & 0xFF;
+        const int mediumIndex = (((distance - 1) >> 7) - 2) & 0xFF;
+        const int fromShort = shortDistances_[shortIndex];
+        const int fromMedium = mediumDistances_[mediumIndex];
+        return distance <= 256 ? fromShort : fromMedium;
     }
 
 private:

@@ -99,6 +99,12 @@ const FrozenCase kCases[] = {
     {"mixed_fixed",       2, 'n', 2, 32768, 79955, 0xC6D66DD0, 0xFDFFA58F},
     {"mixed_n_w2048",     2, 'n', -1, 2048,  76740, 0x60DC0B41, 0xFDFFA58F},
     {"mixed_deflate64",   2, 'x', 15 | 16, 65536, 71893, 0x1634F238, 0xFDFFA58F},
+    // The smallest windows, long chains over the 64 KiB window, and one
+    // cheapest-block greedy run on a mid-sized window.
+    {"text_x_w256",       0, 'x', -1, 256,   62704, 0x25448C83, 0xEF7563AA},
+    {"table_s_w512",      1, 's', -1, 512,   36593, 0x2319E019, 0x9DBE4DC6},
+    {"table_x_deflate64", 1, 'x', 15 | 16, 65536, 21627, 0x9EF179C9, 0x9DBE4DC6},
+    {"mixed_greedy_w16384", 2, 'n', 7, 16384, 74033, 0xE78760C4, 0xFDFFA58F},
 };
 // clang-format on
 
