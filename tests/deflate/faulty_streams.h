@@ -23,7 +23,7 @@ public:
     int32_t Write(const void* buffer, int32_t count) override {
         const int32_t n = count < room_ ? count : room_;
         room_ -= n;
-        const int32_t written = TMemoryStream::Write(buffer, n);
+        const int32_t written = n > 0 ? TMemoryStream::Write(buffer, n) : 0;
         if (n < count && !shortCounts_) throw EWriteError(kFullMessage);
         return written;
     }
