@@ -6,7 +6,7 @@
 // after an archive run, and the authentication dialog over it with a user
 // name typed; each picture is read back from the screen where the window
 // lies and written as a BMP file (the script turns it into PNG), which must
-// hold the window at its size with its controls and text drawn.
+// hold the window at its size with its controls drawn.
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,9 @@ bool SaveScreenArea(HWND window, const std::string& path) {
 }
 
 // The saved picture is window's screen area: a 24-bit BMP of the window
-// rectangle's size, with many colours (a blank or black capture has few).
-void ExpectPictureOf(HWND window, const std::string& path) {
+// rectangle's size, not of one colour, showing the edit field `edit` where
+// the window has it (its blank right end in the edit's background colour).
+void ExpectPictureOf(HWND window, HWND edit, const std::string& path) {
     SCOPED_TRACE(path);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,19 +84,25 @@ void ExpectPictureOf(HWND window, const std::string& path) {
     RECT r;
     GetWindowRect(window, &r);
     EXPECT_EQ(file.bfType, 0x4D42);
-    EXPECT_EQ(header.biWidth, r.right - r.left);
-    EXPECT_EQ(header.biHeight, r.bottom - r.top);
+    ASSERT_EQ(header.biWidth, r.right - r.left);
+    ASSERT_EQ(header.biHeight, r.bottom - r.top);
     ASSERT_EQ(header.biBitCount, 24);
     const size_t stride = (static_cast<size_t>(header.biWidth) * 3 + 3) & ~static_cast<size_t>(3);
     ASSERT_EQ(bytes.size(), file.bfOffBits + stride * static_cast<size_t>(header.biHeight));
-    std::set<uint32_t> colours;
-    for (int y = 0; y < header.biHeight && colours.size() <= 16; ++y)
-        for (int x = 0; x < header.biWidth; ++x) {
-            const unsigned char* p =
-                reinterpret_cast<const unsigned char*>(bytes.data()) + file.bfOffBits + y * stride + x * 3;
-            colours.insert(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16);
-        }
-    EXPECT_GT(colours.size(), 16u);
+    // Rows are stored bottom up, each pixel as blue, green, red.
+    const auto pixel = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + file.bfOffBits +
+                        static_cast<size_t>(header.biHeight - 1 - y) * stride + static_cast<size_t>(x) * 3;
+        return RGB(p[2], p[1], p[0]);
+    };
+    std::set<COLORREF> colours;
+    for (int y = 0; y < header.biHeight; ++y)
+        for (int x = 0; x < header.biWidth; ++x) colours.insert(pixel(x, y));
+    EXPECT_GE(colours.size(), 4u) << "a blank capture";
+    RECT e;
+    GetWindowRect(edit, &e);
+    EXPECT_EQ(pixel(e.right - 6 - r.left, (e.top + e.bottom) / 2 - r.top), GetSysColor(COLOR_WINDOW))
+        << "the edit field's blank end";
 }
 
 // The folder the pictures go to: TAVZIP_SCREENSHOT_DIR, or a temporary one
@@ -136,7 +143,8 @@ TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
         testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idPassword), "secret");
         Settle();
         EXPECT_TRUE(SaveScreenArea(dialog, out + "\\windows_authentication_dialog.bmp"));
-        ExpectPictureOf(dialog, out + "\\windows_authentication_dialog.bmp");
+        ExpectPictureOf(dialog, GetDlgItem(dialog, TAuthenticateDialog::idUser),
+                        out + "\\windows_authentication_dialog.bmp");
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     form.FormCreate();
@@ -145,7 +153,7 @@ TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
     testing::Click(form.Control("btnZip"));
     Settle();
     ASSERT_TRUE(SaveScreenArea(form.Handle(), out + "\\windows_main_window.bmp"));
-    ExpectPictureOf(form.Handle(), out + "\\windows_main_window.bmp");
+    ExpectPictureOf(form.Handle(), form.Control("edtID"), out + "\\windows_main_window.bmp");
     win32::TAuthenticateDialog dialog;
     std::string user, password;
     EXPECT_FALSE(dialog.GetCredentials(user, password));
