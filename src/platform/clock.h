@@ -43,6 +43,8 @@ void SleepMilliseconds(uint32_t milliseconds);
 
 // MS-DOS packed date and time: date = (year-1980)<<9 | month<<5 | day,
 // time = hour<<11 | minute<<5 | second/2. The combined form is date<<16 | time.
+// A moment before 1980 packs as 1980-01-01 00:00:00, one after 2107 as
+// 2107-12-31 23:59:58.
 uint16_t DosDateOf(const TLocalDateTime& t);
 uint16_t DosTimeOf(const TLocalDateTime& t);
 int32_t DosDateTimeOf(const TLocalDateTime& t);

@@ -25,13 +25,34 @@ void SleepMilliseconds(uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+// The packed forms hold 1980-01-01 00:00:00 to 2107-12-31 23:59:58; a
+// moment outside that range takes the nearest end, so stamps keep their order.
+namespace {
+TLocalDateTime InDosRange(const TLocalDateTime& t) {
+    TLocalDateTime r = t;
+    if (t.year < 1980) {
+        r.year = 1980;
+        r.month = r.day = 1;
+        r.hour = r.minute = r.second = 0;
+    } else if (t.year > 2107) {
+        r.year = 2107;
+        r.month = 12;
+        r.day = 31;
+        r.hour = 23;
+        r.minute = r.second = 59;
+    }
+    return r;
+}
+}  // namespace
+
 uint16_t DosDateOf(const TLocalDateTime& t) {
-    const int year = t.year < 1980 ? 0 : (t.year > 2107 ? 127 : t.year - 1980);
-    return static_cast<uint16_t>((year << 9) | (t.month << 5) | t.day);
+    const TLocalDateTime r = InDosRange(t);
+    return static_cast<uint16_t>(((r.year - 1980) << 9) | (r.month << 5) | r.day);
 }
 
 uint16_t DosTimeOf(const TLocalDateTime& t) {
-    return static_cast<uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+    const TLocalDateTime r = InDosRange(t);
+    return static_cast<uint16_t>((r.hour << 11) | (r.minute << 5) | (r.second / 2));
 }
 
 int32_t DosDateTimeOf(const TLocalDateTime& t) {

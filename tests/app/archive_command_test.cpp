@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "app/path_rules.h"
 #include "platform/file_system.h"
 #include "platform/run_guard.h"
+#include "platform/scope_guard.h"
 #include "support/app_fixtures.h"
 #include "support/archive_peers.h"
 
@@ -117,26 +119,6 @@ TEST_F(ArchiveCommandTest, TheArchiveOfThePreviousRunIsReleasedAndDeleted) {
     EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612150906.ZIP"});
 }
 
-TEST_F(ArchiveCommandTest, AMissingBackupFileStopsBeforeAnythingIsAdded) {
-    installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "old");
-    Start();
-    ASSERT_TRUE(form().Enabled(TControl::btnSend));
-    testing::RemoveHostTree(installation_.Drive.HostPath("Pelmark/Backup/COAUTH.DBF"));
-    EXPECT_EQ(form().btnZipClick(), TCommandResult::crFailed);
-    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to locate file T:\\Pelmark\\Backup\\COAUTH.DBF"});
-    EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Error);
-    EXPECT_EQ(view().Beeps, 1);
-    // The last good archive stays, listed, and can still be sent and copied;
-    // nothing new was created.
-    EXPECT_TRUE(FileExists("T:\\Program\\TAV12345-2612010800.ZIP"));
-    EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"});
-    EXPECT_TRUE(form().Enabled(TControl::btnSend));
-    EXPECT_TRUE(form().Enabled(TControl::btnCopy));
-    EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612150905.ZIP"));
-    EXPECT_FALSE(FileExists("T:\\Program\\~TAV12345-2612150905.ZIP"));
-    EXPECT_TRUE(view().Cursors.empty());
-}
-
 // With nothing listed, Copy has nothing to copy and reads nothing outside
 // the list.
 TEST_F(ArchiveCommandTest, CopyWithAnEmptyListReadsNothing) {
@@ -146,34 +128,6 @@ TEST_F(ArchiveCommandTest, CopyWithAnEmptyListReadsNothing) {
     EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
     EXPECT_EQ(view().Texts().back(), texts::NoArchiveToCopy);
     EXPECT_TRUE(window_->Browser.Prompts.empty());
-}
-
-// A file the zipper cannot read when it saves is dropped from the archive
-// and reported through the item failure event only; the command must not
-// call that archive a success.
-TEST_F(ArchiveCommandTest, AFileTheZipperDropsFailsTheCommand) {
-    Start();
-    const std::string cat = installation_.Drive.HostPath("Pelmark/Backup/CAT.DBF");
-    form().AbZipper1().OnConfirmProcessItem = [&](TAbObject&, TAbArchiveItem& item, TAbProcessType, bool&) {
-        if (item.Name() == "CAT.DBF") testing::RemoveHostTree(cat);  // gone before it is compressed
-    };
-    EXPECT_EQ(form().btnZipClick(), TCommandResult::crFailed);
-    EXPECT_EQ(view().Texts(),
-              std::vector<std::string>{"Unable to create archive T:\\Program\\TAV12345-2612150905.ZIP"});
-    EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Error);
-    EXPECT_EQ(view().Beeps, 1);
-    EXPECT_TRUE(form().ArchiveList.Empty());
-    ExpectRestored();
-}
-
-TEST_F(ArchiveCommandTest, AFileThatVanishesDuringTheRunFailsTheCommand) {
-    Start();
-    const std::string coauth = installation_.Drive.HostPath("Pelmark/Backup/COAUTH.DBF");
-    view().OnProcessMessages = [&] { testing::RemoveHostTree(coauth); };
-    EXPECT_EQ(form().btnZipClick(), TCommandResult::crFailed);
-    EXPECT_EQ(view().Texts(),
-              std::vector<std::string>{"Unable to create archive T:\\Program\\TAV12345-2612150905.ZIP"});
-    EXPECT_TRUE(form().ArchiveList.Empty());
 }
 
 TEST_F(ArchiveCommandTest, AnIdThatCannotBeAFileNameIsRefusedBeforeAnythingIsDeleted) {
@@ -195,15 +149,20 @@ TEST_F(ArchiveCommandTest, AnIdThatCannotBeAFileNameIsRefusedBeforeAnythingIsDel
     EXPECT_TRUE(FileExists("T:\\Program\\TAVAB 12-2612150905.ZIP"));
 }
 
-// A failed run, whatever stops it, leaves the last good archive and the
-// list as they were, and nothing else in the program's folder: no partial
+// A failed run, whatever stops it, is an error (one beep, the error box),
+// leaves the last good archive and the list as they were, Send and Copy
+// still usable, and nothing else in the program's folder: no partial
 // archive under either name, no swap file. The cause reaches the view
-// beside the message (the command line prints it).
+// beside the message (the command line prints it). A file the zipper
+// cannot read when it saves is dropped from the archive and reported
+// through the item failure event only; the command must not call that
+// archive a success.
 TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehind) {
     const auto host = [this](const std::string& relative) { return installation_.Drive.HostPath(relative); };
     const std::string cat = host("Pelmark/Backup/CAT.DBF");
     const std::string coauth = host("Pelmark/Backup/COAUTH.DBF");
     const std::string newArchive = "Unable to create archive T:\\Program\\TAV12345-2612150905.ZIP";
+    enum class TWhen { itemProgress, confirmItem, windowMessages };
     const struct {
         const char* what;
         std::string scisId;
@@ -212,6 +171,10 @@ TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehi
         std::function<void()> change;
         std::string message;
         std::string cause;  // how the cause begins; empty: no cause given
+        // When `change` runs: while `during` is in progress, when the zipper
+        // asks to confirm `during`, or when the window first handles its
+        // messages during the run.
+        TWhen when = TWhen::itemProgress;
     } cases[] = {
         {"a data file missing", "12345", [&] { testing::RemoveHostTree(coauth); }, "", nullptr,
          "Unable to locate file T:\\Pelmark\\Backup\\COAUTH.DBF", ""},
@@ -230,6 +193,13 @@ TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehi
         {"COAUTH.DBF gone while CAT.DBF is packed", "12345", nullptr, "CAT.DBF",
          [&] { testing::RemoveHostTree(coauth); }, newArchive,
          "T:\\Pelmark\\Backup\\COAUTH.DBF: not found when it was to be added"},
+        {"CAT.DBF gone when the zipper confirms it", "12345", nullptr, "CAT.DBF",
+         [&] { testing::RemoveHostTree(cat); }, newArchive,
+         "T:\\Pelmark\\Backup\\CAT.DBF: Cannot open file \"T:\\Pelmark\\Backup\\CAT.DBF\". The system cannot find the file",
+         TWhen::confirmItem},
+        {"COAUTH.DBF gone while the window handles its messages", "12345", nullptr, "",
+         [&] { testing::RemoveHostTree(coauth); }, newArchive,
+         "T:\\Pelmark\\Backup\\COAUTH.DBF: not found when it was to be added", TWhen::windowMessages},
         {"CAT.DBF grows while it is packed", "12345", nullptr, "CAT.DBF",
          [&] { testing::WriteHostFile(cat, testing::ReadHostFile(cat) + "one more record"); }, newArchive,
          "T:\\Pelmark\\Backup\\CAT.DBF: The file changed while it was being read"},
@@ -252,13 +222,23 @@ TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehi
         ASSERT_TRUE(form().Enabled(TControl::btnSend)) << c.what;
         if (c.before) c.before();
         std::function<void()> change = c.change;
-        form().AbZipper1().OnArchiveItemProgress = [&](TAbObject&, TAbArchiveItem& item, uint8_t, bool&) {
-            if (change && item.Name() == c.during) std::exchange(change, nullptr)();
+        const auto runChange = [&](TWhen when, const std::string& item) {
+            if (change && when == c.when && item == c.during) std::exchange(change, nullptr)();
         };
+        form().AbZipper1().OnArchiveItemProgress = [&](TAbObject&, TAbArchiveItem& item, uint8_t, bool&) {
+            runChange(TWhen::itemProgress, item.Name());
+        };
+        form().AbZipper1().OnConfirmProcessItem = [&](TAbObject&, TAbArchiveItem& item, TAbProcessType, bool&) {
+            runChange(TWhen::confirmItem, item.Name());
+        };
+        view().OnProcessMessages = [&] { runChange(TWhen::windowMessages, ""); };
         const std::set<std::string> program = testing::HostFolderNames(host("Program"));
 
         EXPECT_EQ(form().btnZipClick(), TCommandResult::crFailed) << c.what;
         EXPECT_EQ(view().Texts(), std::vector<std::string>{c.message}) << c.what;
+        ASSERT_EQ(view().Messages.size(), 1u) << c.what;
+        EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Error) << c.what;
+        EXPECT_EQ(view().Beeps, 1) << c.what;
         if (c.cause.empty()) {
             EXPECT_TRUE(view().Causes.empty()) << c.what;
         } else {
@@ -270,7 +250,14 @@ TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehi
         EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"})
             << c.what;
         EXPECT_TRUE(form().Enabled(TControl::btnSend)) << c.what;
+        EXPECT_TRUE(form().Enabled(TControl::btnCopy)) << c.what;
         EXPECT_EQ(testing::HostFolderNames(host("Program")), program) << c.what;
+        // The checks before the run show no hourglass; a run that started
+        // shows it and puts the arrow back.
+        const std::vector<TCursorShape> cursors =
+            c.message == newArchive ? std::vector<TCursorShape>{TCursorShape::crHourGlass, TCursorShape::crDefault}
+                                    : std::vector<TCursorShape>{};
+        EXPECT_EQ(view().Cursors, cursors) << c.what;
         ExpectRestored();
     }
 }
@@ -415,7 +402,17 @@ TEST_F(ArchiveCommandTest, ACommandArrivingDuringTheRunIsIgnored) {
 // no folder for archives and says so when Zip is clicked; nothing is written,
 // in particular not into the current folder.
 TEST_F(ArchiveCommandTest, AProgramOnNoDriveSaysSoAndWritesNothing) {
-    const std::string saved = std::getenv("TAVZIP_DRIVES");
+    // The drive table of this test alone, put back (set or unset as it was)
+    // however the test ends.
+    const char* was = std::getenv("TAVZIP_DRIVES");
+    const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+    TScopeGuard restore([&saved] {
+        if (saved)
+            setenv("TAVZIP_DRIVES", saved->c_str(), 1);
+        else
+            unsetenv("TAVZIP_DRIVES");
+        TDriveTable::Reload();
+    });
     setenv("TAVZIP_DRIVES", ("T=fixed:" + installation_.Drive.HostRoot()).c_str(), 1);
     TDriveTable::Reload();
     ASSERT_EQ(ExecutableFolder(), "") << "the test program must lie outside the drive";
@@ -428,8 +425,6 @@ TEST_F(ArchiveCommandTest, AProgramOnNoDriveSaysSoAndWritesNothing) {
     form.UserEdited(TControl::edtID, "12345");
     ASSERT_TRUE(form.Enabled(TControl::btnZip));
     EXPECT_EQ(form.btnZipClick(), TCommandResult::crFailed);
-    setenv("TAVZIP_DRIVES", saved.c_str(), 1);
-    TDriveTable::Reload();
 
     EXPECT_EQ(form.ExeFolder, "");
     ASSERT_FALSE(view.Messages.empty());

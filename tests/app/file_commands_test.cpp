@@ -252,12 +252,21 @@ TEST(FolderBrowserRulesTest, SelectionsWithoutAFileSystemPathAreIgnored) {
     EXPECT_EQ(browser.SelectedFolder, "E:\\");
 }
 
+// The authentication dialog's OK rule, which both windows follow (their
+// tests check the wiring): OK needs a character in each field, and blanks
+// are characters.
 TEST(AuthenticateRulesTest, OkNeedsBothFieldsAndBlanksCount) {
-    EXPECT_FALSE(TAuthenticateRules::OkEnabled("", ""));
-    EXPECT_FALSE(TAuthenticateRules::OkEnabled("user", ""));
-    EXPECT_FALSE(TAuthenticateRules::OkEnabled("", "pw"));
-    EXPECT_TRUE(TAuthenticateRules::OkEnabled("user", " "));
-    EXPECT_TRUE(TAuthenticateRules::OkEnabled(" ", "pw"));
+    const struct {
+        const char* user;
+        const char* password;
+        bool ok;
+    } cases[] = {
+        {"", "", false},        {"librarian", "", false}, {"", "secret", false}, {"librarian", "secret", true},
+        {"librarian", " ", true}, {" ", "secret", true},    {" ", " ", true},      {"\t", "x", true},
+        {"x", "\xC3\xA9", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TAuthenticateRules::OkEnabled(c.user, c.password), c.ok) << "'" << c.user << "' '" << c.password << "'";
 }
 
 }  // namespace

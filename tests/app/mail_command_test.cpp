@@ -328,9 +328,8 @@ TEST_F(MailCommandTest, ASilentServerEndsTheCommandWithinTheLimit) {
     TScriptServer server([](TScriptPeer& peer) { peer.ReadToEnd(); });
     Start(server.Port(), 0);
     // The window waits a minute; the test shortens that to keep quick.
-    EXPECT_EQ(form().SMTP().ReadTimeout, kMailInactivityLimitMs);
-    EXPECT_EQ(form().SMTP().WriteTimeout, kMailInactivityLimitMs);
-    EXPECT_EQ(kMailInactivityLimitMs, 60000);
+    EXPECT_EQ(form().SMTP().ReadTimeout, 60000);
+    EXPECT_EQ(form().SMTP().WriteTimeout, 60000);
     form().SMTP().ReadTimeout = 300;
     EXPECT_EQ(form().btnSendClick(), TCommandResult::crFailed);
     server.Finish();

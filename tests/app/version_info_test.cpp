@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -69,17 +70,49 @@ TEST(VersionInfoTest, EveryTruncationAndByteDamageIsAnErrorOrAVersion) {
         const std::vector<uint8_t> cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_THROW(Read(cut), EVersionInfoError) << "length " << length;
     }
-    // Every byte set to 0x00 and to 0xFF in turn: the reader answers or raises its error.
+    // Every byte set to 0x00 and to 0xFF in turn: the reader raises its error
+    // or answers "1.2.3.4" -- or, when the damage falls on one character of
+    // the value or its closing zero, that text with the one character changed.
+    const std::vector<uint8_t> text = {'1', 0, '.', 0, '2', 0, '.', 0, '3', 0, '.', 0, '4', 0, 0, 0};
+    const auto found = std::search(image.begin(), image.end(), text.begin(), text.end());
+    ASSERT_NE(found, image.end());
+    const size_t value = static_cast<size_t>(found - image.begin());
+    int answered = 0, refused = 0;
     for (size_t at = 0; at < image.size(); ++at) {
-        for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}}) {
+        for (uint8_t byte : {uint8_t{0x00}, uint8_t{0xFF}}) {
             std::vector<uint8_t> damaged = image;
-            damaged[at] = value;
+            damaged[at] = byte;
+            std::string answer;
             try {
-                (void)Read(damaged);
+                answer = Read(damaged);
+                ++answered;
             } catch (const EVersionInfoError&) {
+                ++refused;
+                continue;
             }
+            const std::string trace = "byte " + std::to_string(at) + " set to " + std::to_string(byte);
+            if (at < value || at >= value + text.size() || damaged[at] == image[at]) {
+                EXPECT_EQ(answer, "1.2.3.4") << trace;
+                continue;
+            }
+            // A character of the value, or the zero after it: 0x00 in its low
+            // byte ends the text there; 0xFF in its low byte makes it 0xFF, in
+            // its high byte a character beyond one byte, read as '?'.
+            const size_t index = (at - value) / 2;
+            const bool lowByte = (at - value) % 2 == 0;
+            std::string expected = "1.2.3.4";
+            if (lowByte && byte == 0x00) {
+                expected.resize(index);
+            } else {
+                const char changed = lowByte ? '\xFF' : '?';
+                if (index < expected.size()) expected[index] = changed;
+                else expected += changed;
+            }
+            EXPECT_EQ(answer, expected) << trace;
         }
     }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(VersionInfoTest, TheComponentNamesTheFileInItsErrorAndAnswersItsOwnVersion) {

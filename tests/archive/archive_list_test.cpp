@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform_error.h"
+#include "platform/text.h"
 
 namespace tavzip {
 namespace {
@@ -52,13 +53,45 @@ TEST(ArchiveList, RenamedItemMovesToItsNewChain) {
     EXPECT_EQ(list.IndexOfName("NEW.TXT"), 0);
 }
 
-TEST(ArchiveList, BucketIsTheElfHashOfTheUpperCasedName) {
-    // h = ((('A'<<4)+'B')<<4)+'C' = 0x4563 = 17763; 17763 mod 1021 = 406.
-    EXPECT_EQ(TAbArchiveList::BucketOf("abc"), 17763u % 1021u);
-    EXPECT_EQ(TAbArchiveList::BucketOf("ABC"), TAbArchiveList::BucketOf("abc"));
-    // Long names fold the top nibble back in and stay below 2^28.
-    const std::string longName(300, 'z');
-    EXPECT_LT(TAbArchiveList::BucketOf(longName), 1021u);
+// name with the case of every ASCII letter turned over.
+std::string SwappedCase(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// More names than the index has chains, so many share one: each is found
+// by its position whatever the case it is asked in, and deleting from the
+// front and the middle keeps the order of the rest.
+TEST(ArchiveList, ManyNamesSharingChainsAreFoundInAnyCaseAndKeepTheirOrder) {
+    TAbArchiveList list;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3 * TAbArchiveList::kBucketCount; ++i) {
+        std::string name = "Folder" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".Dbf";
+        if (i % 5 == 0) name += std::string(40, 'x');  // long names fold the hash
+        names.push_back(name);
+        AppendNamed(list, name);
+    }
+    const auto expectOrder = [&](const char* when) {
+        ASSERT_EQ(list.Count(), static_cast<int>(names.size())) << when;
+        for (int i = 0; i < list.Count(); ++i) {
+            const std::string& name = names[static_cast<size_t>(i)];
+            ASSERT_EQ(list.ItemAt(i)->Name(), name) << when;
+            ASSERT_EQ(list.IndexOfName(UpperCase(name)), i) << when << ": " << name;
+            ASSERT_EQ(list.IndexOfName(SwappedCase(name)), i) << when << ": " << name;
+        }
+    };
+    expectOrder("appended");
+    for (int at : {0, 1500, 1500, -1}) {
+        if (at < 0) at = list.Count() - 1;  // the last
+        list.Delete(at);
+        EXPECT_EQ(list.IndexOfName(names[static_cast<size_t>(at)]), -1);
+        names.erase(names.begin() + at);
+    }
+    expectOrder("after deleting at the front, in the middle and at the end");
+    EXPECT_EQ(list.IndexOfName("folder0/file0.dbf"), -1);
 }
 
 TEST(ArchiveList, ItemAtOutOfRangeIsAProgrammingError) {

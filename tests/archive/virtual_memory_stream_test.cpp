@@ -122,8 +122,9 @@ TEST(SwapStreamFolder, MissingSwapFolderFallsBackToTemporaryFolder) {
     stream.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
     ASSERT_FALSE(stream.SwapFileName().empty());
     EXPECT_EQ(stream.SwapFileName().rfind(GetTempPath(), 0), 0u) << stream.SwapFileName();
-    if (!testing::FilesToDeleteOnCloseKeepTheirNames())
+    if (!testing::FilesToDeleteOnCloseKeepTheirNames()) {
         EXPECT_FALSE(FileExists(stream.SwapFileName()));  // open, and already without a name
+    }
     const std::vector<std::string> open = testing::OpenFilesUnder(HostPathOf(GetTempPath()));
     EXPECT_NE(std::find(open.begin(), open.end(), HostPathOf(stream.SwapFileName())), open.end());
     stream.Seek(0, soFromBeginning);
@@ -132,17 +133,34 @@ TEST(SwapStreamFolder, MissingSwapFolderFallsBackToTemporaryFolder) {
     EXPECT_TRUE(back == data);
 }
 
+// A swap folder where no file can be made: one without write permission
+// where that stops this process, else (root) a small disk of its own with no
+// file left to give, which stops everyone.
 TEST(SwapStreamFolder, UnwritableSwapFolderRaisesOpenSwap) {
-    if (!testing::ReadOnlyFoldersRefuseWrites())
-        GTEST_SKIP() << "this process writes into read-only folders (root, or a Windows read-only attribute)";
     TTempDrive drive;
-    drive.MakeFolder("ro");
-    std::filesystem::permissions(drive.HostPath("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    drive.MakeFolder("swap");
+    const std::string host = drive.HostPath("swap");
+    bool mounted = false;
+    if (testing::ReadOnlyFoldersRefuseWrites()) {
+        std::filesystem::permissions(host, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    } else {
+        mounted = testing::MountSmallDisk(host, "64k", /*readOnly=*/false, /*files=*/1);
+        if (!mounted) GTEST_SKIP() << "this process writes into read-only folders and may not mount a small disk";
+    }
     TAbVirtualMemoryStream stream;
-    stream.SetSwapFileDirectory(drive.Path("ro"));
+    stream.SetSwapFileDirectory(drive.Path("swap"));
     const std::string data = testing::PseudoRandomBytes(200000, 3);
-    EXPECT_THROW(stream.WriteBuffer(data.data(), static_cast<int32_t>(data.size())), EAbVMSErrorOpenSwap);
-    std::filesystem::permissions(drive.HostPath("ro"), std::filesystem::perms::owner_all);
+    try {
+        stream.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+        ADD_FAILURE() << "a swap file was made in " << stream.SwapFileName();
+    } catch (const EAbVMSErrorOpenSwap& e) {
+        EXPECT_EQ(std::string(e.what()), "VMS: Cannot open swap file " + drive.Path("swap\\VMS*.TMP"));
+    }
+    EXPECT_EQ(stream.SwapFileName(), "");
+    if (mounted)
+        testing::UnmountSmallDisk(host);
+    else
+        std::filesystem::permissions(host, std::filesystem::perms::owner_all);
 }
 
 }  // namespace

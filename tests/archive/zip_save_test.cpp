@@ -313,6 +313,7 @@ struct StoredNameCase {
     const char* spec;
     TAbStoreOptions options;
     const char* stored;
+    TAbStoreOptions afterwards;  // the archive's StoreOptions after the call
 };
 
 class StoredNames : public ::testing::TestWithParam<StoredNameCase> {};
@@ -323,18 +324,20 @@ TEST_P(StoredNames, FromSourcePath) {
     TAbZipArchive archive(drive.Path("e.zip"), fmOpenRead | fmShareDenyNone);
     archive.StoreOptions = GetParam().options;
     EXPECT_EQ(archive.MakeStoredName(GetParam().spec), GetParam().stored);
-    EXPECT_TRUE(archive.StoreOptions.Contains(soStripDrive));
+    // soStripDrive joins the options for good; nothing else changes.
+    EXPECT_EQ(static_cast<int>(archive.StoreOptions.Bits()), static_cast<int>(GetParam().afterwards.Bits()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, StoredNames,
     ::testing::Values(
-        StoredNameCase{"C:\\Pelmark\\Backup\\CAT.DBF", kApplicationOptions, "CAT.DBF"},
-        StoredNameCase{"C:\\Pelmark\\Backup\\CAT.DBF", {soStripDrive, soRemoveDots}, "Pelmark/Backup/CAT.DBF"},
-        StoredNameCase{"C:\\Pelmark\\Backup\\CAT.DBF", {}, "Pelmark/Backup/CAT.DBF"},
-        StoredNameCase{"\\\\server\\share\\dir\\f.txt", {}, "dir/f.txt"},
-        StoredNameCase{"..\\..\\x\\y.txt", {soRemoveDots}, "x/y.txt"},
-        StoredNameCase{"a\\..\\b.txt", {soRemoveDots}, "a/../b.txt"}));
+        StoredNameCase{"C:\\Pelmark\\Backup\\CAT.DBF", kApplicationOptions, "CAT.DBF", kApplicationOptions},
+        StoredNameCase{"C:\\Pelmark\\Backup\\CAT.DBF", {soStripDrive, soRemoveDots}, "Pelmark/Backup/CAT.DBF",
+                       {soStripDrive, soRemoveDots}},
+        StoredNameCase{"C:\\Pelmark\\Backup\\CAT.DBF", {}, "Pelmark/Backup/CAT.DBF", {soStripDrive}},
+        StoredNameCase{"\\\\server\\share\\dir\\f.txt", {}, "dir/f.txt", {soStripDrive}},
+        StoredNameCase{"..\\..\\x\\y.txt", {soRemoveDots}, "x/y.txt", {soStripDrive, soRemoveDots}},
+        StoredNameCase{"a\\..\\b.txt", {soRemoveDots, soReplace}, "a/../b.txt", {soStripDrive, soRemoveDots, soReplace}}));
 
 TEST(MakeItem, HostByteMarksNamesBeyondAscii) {
     TTempDrive drive;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "block_reader.h"
-#include "capped_stream.h"
+#include "faulty_streams.h"
 #include "platform/platform_error.h"
 #include "support/failing_read.h"
 #include "support/temp_drive.h"
@@ -29,19 +29,6 @@ public:
 
 private:
     int32_t piece_;
-};
-
-// Fails every read after the first `goodReads`.
-class TFailingStream : public TMemoryStream {
-public:
-    explicit TFailingStream(int goodReads) : goodReads_(goodReads) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        if (goodReads_-- <= 0) throw EReadError("Stream read error");
-        return TMemoryStream::Read(buffer, count);
-    }
-
-private:
-    int goodReads_;
 };
 
 TAbDeflateHelper OptionN() {
@@ -210,22 +197,38 @@ TEST(Deflate, WindowSizeMustBeAPowerOfTwo) {
     }
 }
 
-TEST(Deflate, RefusedOutputBecomesADeflateError) {
-    TMemoryStream source = testing::StreamOf(testing::RandomBytes(100000, 9));
-    testing::TCappedStream dest(1000);
-    try {
-        Deflate(source, dest, nullptr);
-        ADD_FAILURE();
-    } catch (const EAbDeflateError& e) {
-        EXPECT_STREQ(e.what(),
-                     "Vantrel deflate error. (Internal cause: could not write to the output stream "
-                     "[TAbDfInBitStream.obsEmptyBuffer])");
+// A destination that raises, as a full disk's file does, passes its error
+// through unchanged with nothing more written; one that reports a short
+// count becomes the deflate error.
+TEST(Deflate, RefusedOutputRaisesTheStreamsErrorOrTheDeflateError) {
+    {
+        TMemoryStream source = testing::StreamOf(testing::RandomBytes(100000, 9));
+        testing::TCappedStream dest(1000);
+        try {
+            Deflate(source, dest, nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_STREQ(e.what(), testing::TCappedStream::kFullMessage);
+        }
+        EXPECT_EQ(dest.Size(), 1000);
+    }
+    {
+        TMemoryStream source = testing::StreamOf(testing::RandomBytes(100000, 9));
+        testing::TCappedStream dest(1000, /*shortCounts=*/true);
+        try {
+            Deflate(source, dest, nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const EAbDeflateError& e) {
+            EXPECT_STREQ(e.what(),
+                         "Vantrel deflate error. (Internal cause: could not write to the output stream "
+                         "[TAbDfInBitStream.obsEmptyBuffer])");
+        }
     }
 }
 
 TEST(Deflate, SourceReadErrorsPassUnchanged) {
     for (int goodReads : {0, 1, 2}) {
-        TFailingStream source(goodReads);
+        testing::TFailingReads source(goodReads);
         const Bytes input = testing::RandomBytes(200000, 10);
         source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
         source.SetPosition(0);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capped_stream.h"
+#include "faulty_streams.h"
 #include "deflate/deflate_error.h"
 #include "platform/platform_error.h"
 #include "zlib_peer.h"
@@ -72,15 +72,29 @@ TEST(TAbDfOutBitStream, AssertionsOnBadArguments) {
     EXPECT_THROW(TAbDfOutBitStream(nullptr), EAssertionFailed);
 }
 
-TEST(TAbDfOutBitStream, RefusedBytesRaiseTheInternalError) {
-    testing::TCappedStream out(10);
-    TAbDfOutBitStream bits(&out);
+// The output stream's own error passes unchanged; a short count from a
+// stream that reports instead of raising is the internal error.
+TEST(TAbDfOutBitStream, RefusedBytesRaiseTheStreamsErrorOrTheInternalError) {
     const testing::Bytes data(100, 7);
-    try {
-        bits.WriteBuffer(data.data(), 100);
-        ADD_FAILURE();
-    } catch (const EAbInternalDeflateError& e) {
-        EXPECT_STREQ(e.what(), "could not write to the output stream [TAbDfInBitStream.obsEmptyBuffer]");
+    {
+        testing::TCappedStream out(10);
+        TAbDfOutBitStream bits(&out);
+        try {
+            bits.WriteBuffer(data.data(), 100);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_STREQ(e.what(), testing::TCappedStream::kFullMessage);
+        }
+    }
+    {
+        testing::TCappedStream out(10, /*shortCounts=*/true);
+        TAbDfOutBitStream bits(&out);
+        try {
+            bits.WriteBuffer(data.data(), 100);
+            ADD_FAILURE() << "no error";
+        } catch (const EAbInternalDeflateError& e) {
+            EXPECT_STREQ(e.what(), "could not write to the output stream [TAbDfInBitStream.obsEmptyBuffer]");
+        }
     }
 }
 

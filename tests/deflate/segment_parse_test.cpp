@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "capped_stream.h"
+#include "faulty_streams.h"
 #include "deflate/deflate.h"
 #include "platform/platform_error.h"
 #include "zlib_peer.h"
@@ -16,19 +16,6 @@ namespace tavzip {
 namespace {
 
 using testing::Bytes;
-
-// Fails every read after the first `goodReads`.
-class TFailingSource : public TMemoryStream {
-public:
-    explicit TFailingSource(int goodReads) : goodReads_(goodReads) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        if (goodReads_-- <= 0) throw EReadError("Stream read error");
-        return TMemoryStream::Read(buffer, count);
-    }
-
-private:
-    int goodReads_;
-};
 
 // Text with a stretch of noise and of zeros, so that blocks of all kinds
 // are cut and some are stored.
@@ -80,16 +67,29 @@ TEST(SegmentParse, ErrorsStopTheWorkersAndPass) {
     TAbDfSegmentLayoutScope scope(16384, 2048);
     // The source fails while segments are read ahead.
     for (int goodReads : {1, 3, 6}) {
-        TFailingSource source(goodReads);
+        testing::TFailingReads source(goodReads);
         source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
         source.SetPosition(0);
         TMemoryStream dest;
         EXPECT_THROW(Deflate(source, dest, nullptr), EReadError) << goodReads;
     }
-    // The destination refuses bytes while the workers parse.
+    // The destination fills up while the workers parse: its error passes
+    // unchanged, or the deflate error for a destination that reports a
+    // short count.
     {
         TMemoryStream source = testing::StreamOf(input);
         testing::TCappedStream dest(20000);
+        try {
+            Deflate(source, dest, nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_STREQ(e.what(), testing::TCappedStream::kFullMessage);
+        }
+        EXPECT_EQ(dest.Size(), 20000);
+    }
+    {
+        TMemoryStream source = testing::StreamOf(input);
+        testing::TCappedStream dest(20000, /*shortCounts=*/true);
         EXPECT_THROW(Deflate(source, dest, nullptr), EAbDeflateError);
     }
     // The progress handler aborts half way.

@@ -1,4 +1,4 @@
-// The mail authentication dialog: its designed layout, the OK rule, and
+// The mail authentication dialog: its designed layout, its OK button, and
 // what GetCredentials hands back for each way of closing it.
 
 #include "gui/authenticate_dialog.h"
@@ -77,24 +77,26 @@ TEST_F(AuthenticateDialogTest, PasswordCharactersShowAsStars) {
     EXPECT_EQ(dialog.ledPassw->text(), QStringLiteral("abc"));
 }
 
-struct OkCase {
-    const char* User;
-    const char* Password;
-    bool Enabled;
-};
-
-class OkRuleTest : public AuthenticateDialogTest, public ::testing::WithParamInterface<OkCase> {};
-
-TEST_P(OkRuleTest, OkIsEnabledExactlyWhenBothFieldsHoldACharacter) {
+// The OK rule itself is tested with the other window rules (app tests);
+// here the dialog applies it whenever either field is edited.
+TEST_F(AuthenticateDialogTest, OkFollowsTheRuleAsEitherFieldIsEdited) {
     TfrmAuthenticate dialog;
-    testing::TypeText(dialog.ledUser, QString::fromLatin1(GetParam().User));
-    testing::TypeText(dialog.ledPassw, QString::fromLatin1(GetParam().Password));
-    EXPECT_EQ(dialog.btnOK->isEnabled(), GetParam().Enabled);
+    const auto erase = [](QLineEdit* edit) {
+        edit->selectAll();
+        testing::PressKey(edit, Qt::Key_Backspace);
+    };
+    EXPECT_FALSE(dialog.btnOK->isEnabled()) << "both fields empty";
+    testing::TypeText(dialog.ledUser, QStringLiteral("u"));
+    EXPECT_FALSE(dialog.btnOK->isEnabled()) << "user name only";
+    testing::TypeText(dialog.ledPassw, QStringLiteral(" "));
+    EXPECT_TRUE(dialog.btnOK->isEnabled()) << "both typed";
+    erase(dialog.ledUser);
+    EXPECT_FALSE(dialog.btnOK->isEnabled()) << "user name erased";
+    testing::TypeText(dialog.ledUser, QStringLiteral("v"));
+    EXPECT_TRUE(dialog.btnOK->isEnabled()) << "user name typed again";
+    erase(dialog.ledPassw);
+    EXPECT_FALSE(dialog.btnOK->isEnabled()) << "password erased";
 }
-
-INSTANTIATE_TEST_SUITE_P(Fields, OkRuleTest,
-                         ::testing::Values(OkCase{"", "", false}, OkCase{"u", "", false}, OkCase{"", "p", false},
-                                           OkCase{"u", "p", true}, OkCase{"u", " ", true}, OkCase{" ", " ", true}));
 
 // How the dialog is closed, and what GetCredentials answers.
 struct CloseCase {

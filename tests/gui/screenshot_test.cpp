@@ -1,20 +1,24 @@
-// Pictures of the windows for the documentation. Runs only when
-// TAVZIP_SCREENSHOT_DIR names a folder (docs/make_screenshots.sh sets it
-// and runs this test under Xvfb on the X11 platform); otherwise skipped.
-// The main window is shown over a sample installation after an archive
-// run, and the authentication dialog over it with a user name typed; each
-// picture is read back from the X screen where the window lies.
+// Pictures of the windows for the documentation, taken in every run: into
+// TAVZIP_SCREENSHOT_DIR when it names a folder (docs/make_screenshots.sh
+// sets it and runs these tests under Xvfb on the X11 platform), else into a
+// temporary folder. The main window is shown over a sample installation
+// after an archive run, and the authentication dialog over it with a user
+// name typed; each picture is read back from the screen where the window
+// lies, and must show the window as it paints itself, at its size.
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <set>
 
 #include "gui/authenticate_dialog.h"
 #include "gui/folder_browser_dialog.h"
@@ -42,12 +46,45 @@ bool SaveScreenArea(const QWidget& window, const QString& path) {
     return !picture.isNull() && picture.save(path);
 }
 
+// The saved picture is the window: its frame's size, and the window's own
+// painting where the window lies in it (no frame is drawn without a window
+// manager, so that is nearly all of it).
+void ExpectPictureOf(QWidget& window, const QString& path) {
+    SCOPED_TRACE(path.toStdString());
+    const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), window.frameGeometry().size());
+    const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = window.geometry().topLeft() - window.frameGeometry().topLeft();
+    int differing = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            if (picture.pixel(at.x() + x, at.y() + y) != painted.pixel(x, y)) ++differing;
+    EXPECT_LE(differing, painted.width() * painted.height() / 100) << "pixels unlike the window's own painting";
+    // Controls and text, not a blank or black capture: many colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height() && colours.size() <= 16; ++y)
+        for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 16u);
+}
+
+// The folder the pictures go to: TAVZIP_SCREENSHOT_DIR, or a temporary one.
+class TPictureFolder {
+public:
+    QString Path() const {
+        const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+        return folder && *folder ? QString::fromLocal8Bit(folder) : temporary_.path();
+    }
+
+private:
+    QTemporaryDir temporary_;
+};
+
 TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
-    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
-    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
     testing::TestApplication();
     setenv("LC_ALL", "C", 1);
-    const QString out = QString::fromLocal8Bit(folder);
+    const TPictureFolder pictures;
+    const QString out = pictures.Path();
 
     testing::TSampleInstallation installation;
     TMainFormSettings settings;
@@ -60,6 +97,7 @@ TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
     form.btnZip->click();
     Settle();
     ASSERT_TRUE(SaveScreenArea(form, out + QStringLiteral("/main_window.png")));
+    ExpectPictureOf(form, out + QStringLiteral("/main_window.png"));
 
     TfrmAuthenticate dialog(&form);
     dialog.show();
@@ -67,6 +105,7 @@ TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
     testing::TypeText(dialog.ledPassw, QStringLiteral("secret"));
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/authentication_dialog.png")));
+    ExpectPictureOf(dialog, out + QStringLiteral("/authentication_dialog.png"));
 }
 
 // The sign-in dialog over the main window, as Send shows it for a Microsoft
@@ -103,11 +142,10 @@ TEST(ScreenshotTest, SignInDialog) {
 // the drive table of the demo (C: the host's root, D: the demo's folder),
 // D: expanded, D:\Copies selected and shown in the main window's status bar.
 TEST(ScreenshotTest, FolderBrowserInTheDemo) {
-    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
-    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
     testing::TestApplication();
     setenv("LC_ALL", "C", 1);
-    const QString out = QString::fromLocal8Bit(folder);
+    const TPictureFolder pictures;
+    const QString out = pictures.Path();
 
     testing::TTempDrive drive('D');
     const std::string script = std::string(TAVZIP_TESTS_DIR) + "/../scripts/make_sample_installation.py";
@@ -130,6 +168,7 @@ TEST(ScreenshotTest, FolderBrowserInTheDemo) {
         tree->setCurrentItem(TQtFolderBrowser::ExpandTo(*tree, "D:\\Copies"));
         Settle();
         saved = SaveScreenArea(*modal, out + QStringLiteral("/folder_browser.png"));
+        if (saved) ExpectPictureOf(*modal, out + QStringLiteral("/folder_browser.png"));
         QMetaObject::invokeMethod(modal, "reject");
     });
     form.FormCreate();

@@ -1,6 +1,6 @@
-// The Win32 authentication dialog under Wine: its designed layout and the
-// OK rule, and the two ways out (OK hands the texts over, the frame's
-// close is Cancel).
+// The Win32 authentication dialog under Wine: its designed layout, its OK
+// button following the rule, and the two ways out (OK hands the texts
+// over, the frame's close is Cancel).
 
 #include "gui_win32/authenticate_dialog.h"
 
@@ -60,17 +60,21 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
         EXPECT_EQ(SendMessageW(GetDlgItem(dialog, TAuthenticateDialog::idPassword), EM_GETPASSWORDCHAR, 0, 0), '*');
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TAuthenticateDialog::idUser));
 
-        // OK is enabled exactly when both fields hold a character; blanks count.
+        // The OK rule itself is tested with the other window rules (app
+        // tests); here the dialog applies it whenever either field changes.
         HWND ok = GetDlgItem(dialog, IDOK);
-        EXPECT_FALSE(IsWindowEnabled(ok));
-        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idPassword), " ");
-        EXPECT_FALSE(IsWindowEnabled(ok));
-        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idUser), "x");
-        EXPECT_TRUE(IsWindowEnabled(ok));
-        SendMessageW(GetDlgItem(dialog, TAuthenticateDialog::idUser), WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(L""));
-        EXPECT_FALSE(IsWindowEnabled(ok));
-        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idUser), "librarian");
+        HWND userEdit = GetDlgItem(dialog, TAuthenticateDialog::idUser);
+        HWND passwordEdit = GetDlgItem(dialog, TAuthenticateDialog::idPassword);
+        const auto erase = [](HWND edit) { SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")); };
+        EXPECT_FALSE(IsWindowEnabled(ok)) << "both fields empty";
+        testing::TypeText(passwordEdit, " ");
+        EXPECT_FALSE(IsWindowEnabled(ok)) << "password only";
+        testing::TypeText(userEdit, "x");
+        EXPECT_TRUE(IsWindowEnabled(ok)) << "both typed";
+        erase(userEdit);
+        EXPECT_FALSE(IsWindowEnabled(ok)) << "user name erased";
+        testing::TypeText(userEdit, "librarian");
+        EXPECT_TRUE(IsWindowEnabled(ok)) << "user name typed again";
         testing::Click(ok);
     });
     TAuthenticateDialog dialog;

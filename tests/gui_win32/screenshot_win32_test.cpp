@@ -1,18 +1,22 @@
-// Pictures of the Win32 windows for the documentation. Runs only when
-// TAVZIP_SCREENSHOT_DIR names a folder (docs/make_windows_screenshots.sh
-// sets it and runs the window tests under Wine, whose virtual desktop draws
-// the window frames); otherwise skipped. The main window is shown over a
-// sample installation after an archive run, and the authentication dialog
-// over it with a user name typed; each picture is read back from the
-// screen where the window lies and written as a BMP file, which the script
-// turns into PNG.
+// Pictures of the Win32 windows for the documentation, taken in every run
+// of the window tests: into TAVZIP_SCREENSHOT_DIR when it names a folder
+// (docs/make_windows_screenshots.sh sets it and runs the window tests under
+// Wine, whose virtual desktop draws the window frames), else into a
+// temporary folder. The main window is shown over a sample installation
+// after an archive run, and the authentication dialog over it with a user
+// name typed; each picture is read back from the screen where the window
+// lies and written as a BMP file (the script turns it into PNG), which must
+// hold the window at its size with its controls drawn.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,10 +97,70 @@ std::string BoxText(HWND box) {
     return text;
 }
 
+// The saved picture is window's screen area: a 24-bit BMP of the window
+// rectangle's size, not of one colour, showing the edit field `edit` where
+// the window has it (its blank right end in the edit's background colour).
+void ExpectPictureOf(HWND window, HWND edit, const std::string& path) {
+    SCOPED_TRACE(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER header{};
+    ASSERT_GE(bytes.size(), sizeof file + sizeof header);
+    std::memcpy(&file, bytes.data(), sizeof file);
+    std::memcpy(&header, bytes.data() + sizeof file, sizeof header);
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(file.bfType, 0x4D42);
+    ASSERT_EQ(header.biWidth, r.right - r.left);
+    ASSERT_EQ(header.biHeight, r.bottom - r.top);
+    ASSERT_EQ(header.biBitCount, 24);
+    const size_t stride = (static_cast<size_t>(header.biWidth) * 3 + 3) & ~static_cast<size_t>(3);
+    ASSERT_EQ(bytes.size(), file.bfOffBits + stride * static_cast<size_t>(header.biHeight));
+    // Rows are stored bottom up, each pixel as blue, green, red.
+    const auto pixel = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + file.bfOffBits +
+                        static_cast<size_t>(header.biHeight - 1 - y) * stride + static_cast<size_t>(x) * 3;
+        return RGB(p[2], p[1], p[0]);
+    };
+    std::set<COLORREF> colours;
+    for (int y = 0; y < header.biHeight; ++y)
+        for (int x = 0; x < header.biWidth; ++x) colours.insert(pixel(x, y));
+    EXPECT_GE(colours.size(), 4u) << "a blank capture";
+    RECT e;
+    GetWindowRect(edit, &e);
+    EXPECT_EQ(pixel(e.right - 6 - r.left, (e.top + e.bottom) / 2 - r.top), GetSysColor(COLOR_WINDOW))
+        << "the edit field's blank end";
+}
+
+// The folder the pictures go to: TAVZIP_SCREENSHOT_DIR, or a temporary one
+// removed afterwards.
+class TPictureFolder {
+public:
+    TPictureFolder() {
+        const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+        if (folder && *folder) {
+            path_ = folder;
+        } else {
+            temporary_ = std::filesystem::temp_directory_path() / ("tavzip-pictures-" + std::to_string(GetCurrentProcessId()));
+            std::filesystem::create_directories(temporary_);
+            path_ = temporary_.string();
+        }
+    }
+    ~TPictureFolder() {
+        std::error_code ignored;
+        if (!temporary_.empty()) std::filesystem::remove_all(temporary_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::filesystem::path temporary_;
+    std::string path_;
+};
+
 TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
-    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
-    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
-    const std::string out = folder;
+    const TPictureFolder pictures;
+    const std::string out = pictures.Path();
     testing::TSampleInstallation installation;
     win32::TMainFormSettings settings;
     settings.ExecutablePath = installation.ProgramPath;
@@ -107,6 +171,8 @@ TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
         testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idPassword), "secret");
         Settle();
         EXPECT_TRUE(SaveScreenArea(dialog, out + "\\windows_authentication_dialog.bmp"));
+        ExpectPictureOf(dialog, GetDlgItem(dialog, TAuthenticateDialog::idUser),
+                        out + "\\windows_authentication_dialog.bmp");
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     form.FormCreate();
@@ -115,6 +181,7 @@ TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
     testing::Click(form.Control("btnZip"));
     Settle();
     ASSERT_TRUE(SaveScreenArea(form.Handle(), out + "\\windows_main_window.bmp"));
+    ExpectPictureOf(form.Handle(), form.Control("edtID"), out + "\\windows_main_window.bmp");
     win32::TAuthenticateDialog dialog;
     std::string user, password;
     EXPECT_FALSE(dialog.GetCredentials(user, password));

@@ -189,22 +189,26 @@ TEST_F(MessageClientFixture, LeadingDotsOfBodyLinesAreDoubled) {
 
 TEST_F(MessageClientFixture, EmptyAndSeveralAttachmentsInTheirOrder) {
     Attach("empty.zip", "");
-    const std::string second = Attach("second.zip", std::string(58, 'q'));
+    Attach("second.zip", std::string(58, 'q'));
     auto& third = TIdAttachment::Create(message_.MessageParts, drive_.Path("out\\second.zip"));
     third.SetContentTransfer("BASE64");  // other case: kept, and no default type
+    // 58 bytes in base64: a full line of 57 bytes (76 characters), then one
+    // line for the last byte.
+    std::string fullLine;
+    for (int i = 0; i < 19; ++i) fullLine += "cXFx";
+    const std::vector<std::string> secondLines = {fullLine, "cQ=="};
     std::vector<std::string> expected = TextPart(message_.Body);
     for (const auto& l : PartHeader("empty.zip")) expected.push_back(l);
     expected.push_back("");
     for (const auto& l : PartHeader("second.zip")) expected.push_back(l);
-    for (const auto& l : Base64Lines(second)) expected.push_back(l);
+    for (const auto& l : secondLines) expected.push_back(l);
     expected.push_back("");
     auto header = PartHeader("second.zip", "", "BASE64");
     for (const auto& l : header) expected.push_back(l);
-    for (const auto& l : Base64Lines(second)) expected.push_back(l);
+    for (const auto& l : secondLines) expected.push_back(l);
     expected.push_back("");
     expected.push_back(kBoundaryLine + "--");
     EXPECT_EQ(BodySection(Write()), expected);
-    EXPECT_EQ(Base64Lines(second)[1].size(), 4u);
 }
 
 TEST_F(MessageClientFixture, UnreadableAttachmentRaisesTheFileErrorAndClosesTheSpan) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
@@ -174,14 +175,27 @@ TEST(NetworkLimitsTest, AnAbortedConnectKeepsItsSocketUntilClosed) {
     TTcpSocket socket;
     socket.Allocate();
     int code = 0;
+    std::atomic<bool> returned{false};
     std::thread worker([&] {
         try {
             socket.Connect("127.0.0.1", listener.Port());
         } catch (const ESocketError& e) {
             code = e.Code();
         }
+        returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The connect has started once the system gave the socket its local
+    // port; an abort before that would fail the same way and show nothing.
+    const auto boundPort = [&socket]() -> uint16_t {
+        try {
+            return socket.LocalPort();
+        } catch (const ESocketError&) {
+            return 0;  // not bound yet (Windows refuses to name an unbound socket)
+        }
+    };
+    for (int i = 0; i < 10000 && boundPort() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(boundPort(), 0) << "the connect never started";
+    EXPECT_FALSE(returned) << "the connect to a full backlog ended by itself";
     socket.Abort();
     worker.join();
     EXPECT_EQ(code, wsaenotsock);

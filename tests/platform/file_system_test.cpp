@@ -51,21 +51,31 @@ TEST(FileAttributes, FollowTheHostsModeBitsAndNames) {
 
 TEST(FileAttributes, FileAgeIsTheLocalDosTimeOfTheLastWrite) {
     TTempDrive drive;
-    drive.WriteFile("dated.txt", "x");
-    std::tm tm{};
-    tm.tm_year = 2024 - 1900;
-    tm.tm_mon = 2;  // March
-    tm.tm_mday = 7;
-    tm.tm_hour = 13;
-    tm.tm_min = 45;
-    tm.tm_sec = 31;
-    tm.tm_isdst = -1;
-    const std::time_t when = std::mktime(&tm);
-    const utimbuf times{when, when};
-    ASSERT_EQ(utime(drive.HostPath("dated.txt").c_str(), &times), 0);
-    const uint32_t expectedDate = ((2024 - 1980) << 9) | (3 << 5) | 7;
-    const uint32_t expectedTime = (13 << 11) | (45 << 5) | (31 / 2);
-    EXPECT_EQ(static_cast<uint32_t>(FileAge("T:\\dated.txt")), (expectedDate << 16) | expectedTime);
+    // Local times, and the packed stamp each file must give; a file older
+    // than 1980 gives the first moment the packed form holds.
+    const struct {
+        int year, month, day, hour, minute, second;
+        uint32_t stamp;
+    } cases[] = {
+        {2024, 3, 7, 13, 45, 31, 0x58676DAFu},
+        {1999, 10, 9, 8, 7, 6, 0x274940E3u},
+        {1975, 5, 20, 10, 0, 0, 0x00210000u},
+    };
+    for (const auto& c : cases) {
+        drive.WriteFile("dated.txt", "x");
+        std::tm tm{};
+        tm.tm_year = c.year - 1900;
+        tm.tm_mon = c.month - 1;
+        tm.tm_mday = c.day;
+        tm.tm_hour = c.hour;
+        tm.tm_min = c.minute;
+        tm.tm_sec = c.second;
+        tm.tm_isdst = -1;
+        const std::time_t when = std::mktime(&tm);
+        const utimbuf times{when, when};
+        ASSERT_EQ(utime(drive.HostPath("dated.txt").c_str(), &times), 0);
+        EXPECT_EQ(static_cast<uint32_t>(FileAge("T:\\dated.txt")), c.stamp) << c.year;
+    }
     EXPECT_EQ(FileAge("T:\\nothing.txt"), -1);
 }
 
@@ -293,17 +303,40 @@ TEST(FileStreams, OpenModesAndErrors) {
     EXPECT_THROW(TFileStream("Q:\\x.bin", fmOpenRead), EFOpenError);
 }
 
+// The packed values are written out: date bits 15-9 years since 1980, 8-5
+// month, 4-0 day; time bits 15-11 hour, 10-5 minute, 4-0 seconds halved.
+// Moments outside 1980 to 2107 take the nearest end of the range.
 TEST(Clock, DosDateAndTimePacking) {
-    TLocalDateTime t;
-    t.year = 2026;
-    t.month = 12;
-    t.day = 15;
-    t.hour = 23;
-    t.minute = 59;
-    t.second = 59;
-    EXPECT_EQ(DosDateOf(t), ((2026 - 1980) << 9) | (12 << 5) | 15);
-    EXPECT_EQ(DosTimeOf(t), (23 << 11) | (59 << 5) | 29);
-    EXPECT_EQ(static_cast<uint32_t>(DosDateTimeOf(t)), (static_cast<uint32_t>(DosDateOf(t)) << 16) | DosTimeOf(t));
+    const struct {
+        int year, month, day, hour, minute, second;
+        uint16_t date, time;
+    } cases[] = {
+        {2026, 12, 15, 23, 59, 59, 0x5D8F, 0xBF7D},
+        {2000, 2, 29, 12, 34, 56, 0x285D, 0x645C},
+        {1999, 10, 9, 8, 7, 6, 0x2749, 0x40E3},
+        {1980, 1, 1, 0, 0, 1, 0x0021, 0x0000},
+        {2107, 12, 31, 23, 59, 59, 0xFF9F, 0xBF7D},
+        // Before 1980: the first moment the packed form holds.
+        {1979, 12, 31, 23, 59, 59, 0x0021, 0x0000},
+        {1970, 6, 15, 12, 30, 0, 0x0021, 0x0000},
+        {1601, 1, 1, 0, 0, 0, 0x0021, 0x0000},
+        // After 2107: the last.
+        {2108, 1, 1, 0, 0, 0, 0xFF9F, 0xBF7D},
+        {2200, 7, 4, 9, 15, 20, 0xFF9F, 0xBF7D},
+    };
+    for (const auto& c : cases) {
+        TLocalDateTime t;
+        t.year = c.year;
+        t.month = c.month;
+        t.day = c.day;
+        t.hour = c.hour;
+        t.minute = c.minute;
+        t.second = c.second;
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+        EXPECT_EQ(DosDateOf(t), c.date);
+        EXPECT_EQ(DosTimeOf(t), c.time);
+        EXPECT_EQ(static_cast<uint32_t>(DosDateTimeOf(t)), static_cast<uint32_t>(c.date) << 16 | c.time);
+    }
 }
 
 }  // namespace

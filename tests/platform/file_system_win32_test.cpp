@@ -75,8 +75,8 @@ TEST(Win32FileSystem, FileAgeIsTheLocalDosTimeOfTheLastWrite) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
     CloseHandle(h);
-    const int32_t expected = ((2026 - 1980) << 25) | (3 << 21) | (4 << 16) | (5 << 11) | (6 << 5) | (8 / 2);
-    EXPECT_EQ(FileAge("T:\\stamp.txt"), expected);
+    // 2026-03-04 packed is 0x5C64, 05:06:08 is 0x28C4.
+    EXPECT_EQ(static_cast<uint32_t>(FileAge("T:\\stamp.txt")), 0x5C6428C4u);
     EXPECT_EQ(FileAge("T:\\missing.txt"), -1);
 }
 

@@ -76,11 +76,12 @@ std::vector<std::string> OpenFilesUnder(const std::string& hostPrefix);
 bool FilesToDeleteOnCloseKeepTheirNames();
 
 // A small disk of its own at hostFolder: a tmpfs of the given size ("760k")
-// mounted in a mount namespace of this test process only. False (and the
-// caller skips) where the process may not mount, and on Windows.
-// With readOnly the disk refuses every write (as a folder the user may not
-// write to does, also for root).
-bool MountSmallDisk(const std::string& hostFolder, const std::string& size, bool readOnly = false);
+// mounted in a mount namespace of this test process only. With readOnly the
+// disk refuses every write (as a folder the user may not write to does, also
+// for root); with `files` above 0 it holds at most that many entries, its
+// root folder included (1: no file can be made). False (and the caller
+// skips) where the process may not mount, and on Windows.
+bool MountSmallDisk(const std::string& hostFolder, const std::string& size, bool readOnly = false, int files = 0);
 void UnmountSmallDisk(const std::string& hostFolder);
 
 // Whether TTempDrive can make drives of every type and extra drives: the

@@ -134,10 +134,12 @@ std::string ShellQuote(const std::string& s) {
     return out + "'";
 }
 
-bool MountSmallDisk(const std::string& hostFolder, const std::string& size, bool readOnly) {
+bool MountSmallDisk(const std::string& hostFolder, const std::string& size, bool readOnly, int files) {
     if (unshare(CLONE_NEWNS) != 0) return false;
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    return mount("tmpfs", hostFolder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, ("size=" + size).c_str()) == 0;
+    std::string options = "size=" + size;
+    if (files > 0) options += ",nr_inodes=" + std::to_string(files);
+    return mount("tmpfs", hostFolder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
 }
 
 void UnmountSmallDisk(const std::string& hostFolder) { umount2(hostFolder.c_str(), MNT_DETACH); }

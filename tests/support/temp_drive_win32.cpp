@@ -124,7 +124,7 @@ int RunCommand(const std::string& commandLine, std::string* output) {
 
 std::string ShellQuote(const std::string& s) { return "\"" + s + "\""; }
 
-bool MountSmallDisk(const std::string&, const std::string&, bool) { return false; }
+bool MountSmallDisk(const std::string&, const std::string&, bool, int) { return false; }
 
 void UnmountSmallDisk(const std::string&) {}
 
