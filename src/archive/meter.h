@@ -1,7 +1,7 @@
 // Progress meters and the links that feed them.
 //
-// A meter link passes a percentage to something that shows it; the VCL-style
-// link passes it to a meter control. The meter keeps the shown percentage
+// A meter link passes a percentage to something that shows it; the meter
+// control link (TAbVCLMeterLink) passes it to a meter control of a window. The meter keeps the shown percentage
 // (0..99: a finished operation, 100, shows an empty meter) and, whenever it
 // changes, repaints at once and lets pending window events through. The
 // drawing itself belongs to the window: the meter computes what to draw
