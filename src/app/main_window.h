@@ -31,8 +31,8 @@
 #include "app/credentials_dialog.h"
 #include "app/folder_browser.h"
 #include "app/main_window_view.h"
+#include "app/meter.h"
 #include "app/shell.h"
-#include "archive/meter.h"
 #include "archive/zipper.h"
 #include "mail/component.h"
 #include "mail/message.h"
@@ -184,6 +184,10 @@ public:
 
     // ---- rules -----------------------------------------------------------
     void UpdateButtons();
+    // Whether the newest listed archive was made this year, by the year of
+    // its name's stamp; false with no archive. Sending, copying and the
+    // upload page wait for such an archive.
+    bool NewestArchiveIsThisYear() const;
     // The installation folder "X:\name" on the first fixed or network drive
     // C: to Z: that holds Backup\$Details.txt and PelUtil.exe; "" if none.
     std::string FindDataFolder(const std::string& name) const;

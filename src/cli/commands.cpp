@@ -161,11 +161,7 @@ private:
             view_.Error("mail is not configured in " + form_->DataFolder + "PELEDIT.INI");
             return kExitFailed;
         }
-        if (!form_->Enabled(TControl::btnSend)) {
-            view_.Error("the newest archive " + form_->ArchiveList.Newest() +
-                        " was not made this year; make a new one with: tavzip-cli zip --scis ID");
-            return kExitFailed;
-        }
+        if (!form_->NewestArchiveIsThisYear()) return NotThisYear();
         const TCommandResult result = form_->btnSendClick();
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
@@ -175,14 +171,16 @@ private:
         form_->Start(std::nullopt, false);
         form_->UpdateButtons();
         view_.Flush(false);
-        if (!form_->ArchiveList.Empty() && !form_->Enabled(TControl::btnCopy)) {
-            view_.Error("the newest archive " + form_->ArchiveList.Newest() +
-                        " was not made this year; make a new one with: tavzip-cli zip --scis ID");
-            return kExitFailed;
-        }
+        if (!form_->ArchiveList.Empty() && !form_->NewestArchiveIsThisYear()) return NotThisYear();
         const TCommandResult result = form_->btnCopyClick();
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
+    }
+
+    int NotThisYear() {
+        view_.Error("the newest archive " + form_->ArchiveList.Newest() +
+                    " was not made this year; make a new one with: tavzip-cli zip --scis ID");
+        return kExitFailed;
     }
 
     int List() {

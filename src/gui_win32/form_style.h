@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "archive/meter.h"
+#include "app/meter.h"
 #include "platform/windows_api.h"
 
 namespace tavzip::win32 {
