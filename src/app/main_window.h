@@ -38,9 +38,9 @@
 #include "mail/message.h"
 #include "mail/smtp_client.h"
 #include "platform/clock.h"
-#include "platform/date_picture.h"
-#include "platform/ini_file.h"
-#include "platform/version_info.h"
+#include "formats/date_picture.h"
+#include "formats/ini_file.h"
+#include "formats/version_info.h"
 
 namespace tavzip {
 

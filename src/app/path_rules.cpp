@@ -2,7 +2,7 @@
 
 #include "app/path_rules.h"
 
-#include "platform/date_picture.h"
+#include "formats/date_picture.h"
 #include "platform/text.h"
 
 namespace tavzip {

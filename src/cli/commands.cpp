@@ -14,7 +14,7 @@
 #include "app/path_rules.h"
 #include "cli/console_view.h"
 #include "platform/file_system.h"
-#include "platform/version_info.h"
+#include "formats/version_info.h"
 
 namespace tavzip::cli {
 
