@@ -12,13 +12,13 @@
 #include "app/main_window.h"
 #include "app/path_rules.h"
 #include "mail/tcp_client.h"
-#include "platform/date_picture.h"
+#include "formats/date_picture.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 #include "platform/scope_guard.h"
 #include "platform/text.h"
-#include "platform/text_line_reader.h"
+#include "formats/text_line_reader.h"
 
 namespace tavzip {
 

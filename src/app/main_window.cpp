@@ -188,16 +188,16 @@ void TfrmMain::UpdateButtons() {
     SetEnabled(TControl::btnCheck, !Text(TControl::edtData).empty());
     SetEnabled(TControl::btnZip, !ScisId.empty() && !Text(TControl::lblBU).empty());
     if (ArchiveList.Empty()) return;
-
-    const std::string name = ExtractFileName(ArchiveList.Newest());
-    const TLocalDateTime now = Now();
-    const std::string year = FormatDatePicture("yy", TCalendarDate{now.year, now.month, now.day}, false);
-    // Characters length-13 and length-12 (from 1): the year of the name's stamp.
-    const bool thisYear = name.size() >= 14 && name.compare(0, 3, "TAV") == 0 &&
-                          name.compare(name.size() - 14, 2, year) == 0;
-    SetEnabled(TControl::btnWeb, thisYear);
+    SetEnabled(TControl::btnWeb, NewestArchiveIsThisYear());
     SetEnabled(TControl::btnSend, Enabled(TControl::btnWeb) && !MailHost.empty() && !MailFrom.empty());
     SetEnabled(TControl::btnCopy, Enabled(TControl::btnWeb));
+}
+
+bool TfrmMain::NewestArchiveIsThisYear() const {
+    if (ArchiveList.Empty()) return false;
+    const TLocalDateTime now = Now();
+    const std::string year = FormatDatePicture("yy", TCalendarDate{now.year, now.month, now.day}, false);
+    return ArchiveNameOfYear(ExtractFileName(ArchiveList.Newest()), year);
 }
 
 std::string TfrmMain::FindDataFolder(const std::string& name) const {

@@ -31,17 +31,17 @@
 #include "app/credentials_dialog.h"
 #include "app/folder_browser.h"
 #include "app/main_window_view.h"
+#include "app/meter.h"
 #include "app/shell.h"
 #include "app/update_throttle.h"
-#include "archive/meter.h"
 #include "archive/zipper.h"
 #include "mail/component.h"
 #include "mail/message.h"
 #include "mail/smtp_client.h"
 #include "platform/clock.h"
-#include "platform/date_picture.h"
-#include "platform/ini_file.h"
-#include "platform/version_info.h"
+#include "formats/date_picture.h"
+#include "formats/ini_file.h"
+#include "formats/version_info.h"
 #include "signin/signin.h"
 
 namespace tavzip {
@@ -204,6 +204,10 @@ public:
 
     // ---- rules -----------------------------------------------------------
     void UpdateButtons();
+    // Whether the newest listed archive was made this year, by the year of
+    // its name's stamp; false with no archive. Sending, copying and the
+    // upload page wait for such an archive.
+    bool NewestArchiveIsThisYear() const;
     // The installation folder "X:\name" on the first fixed or network drive
     // C: to Z: that holds Backup\$Details.txt and PelUtil.exe; "" if none.
     std::string FindDataFolder(const std::string& name) const;

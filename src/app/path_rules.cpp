@@ -2,7 +2,7 @@
 
 #include "app/path_rules.h"
 
-#include "platform/date_picture.h"
+#include "formats/date_picture.h"
 #include "platform/text.h"
 
 namespace tavzip {
@@ -12,12 +12,16 @@ bool IsArchiveName(const TSearchRec& entry) {
     if (u.compare(0, 3, "TAV") != 0) return false;
     const size_t dot = u.rfind('.');
     if (dot == std::string::npos || u.substr(dot) != ".ZIP") return false;
-    // Positions length-13 .. length-4 counting from 1 are the ten characters
-    // before ".ZIP"; they must lie after the "TAV" prefix.
-    if (u.size() < 17) return false;
-    for (size_t i = u.size() - 14; i < u.size() - 4; ++i)
+    // The ten stamp characters before ".ZIP" must lie after the "TAV" prefix.
+    if (u.size() < 3 + kStampFromEnd) return false;
+    for (size_t i = u.size() - kStampFromEnd; i < u.size() - 4; ++i)
         if (u[i] < '0' || u[i] > '9') return false;
     return (entry.Attr & (faDirectory | faSymLink | faDevice)) == 0;
+}
+
+bool ArchiveNameOfYear(const std::string& fileName, const std::string& yy) {
+    return fileName.size() >= kStampFromEnd && fileName.compare(0, 3, "TAV") == 0 &&
+           fileName.compare(fileName.size() - kStampFromEnd, 2, yy) == 0;
 }
 
 bool IsTemporaryArchiveName(const TSearchRec& entry) {

@@ -16,6 +16,15 @@ namespace tavzip {
 // The hyphen and the SCIS ID are not tested; lower-case names qualify.
 bool IsArchiveName(const TSearchRec& entry);
 
+// How far from its end an archive name's date stamp begins: the ten digits
+// yymmddhhmm and ".ZIP".
+constexpr size_t kStampFromEnd = 14;
+
+// Whether an archive's file name carries a stamp of the two-digit year yy:
+// the name begins with "TAV", is long enough to hold a stamp, and the stamp's
+// first two characters are yy.
+bool ArchiveNameOfYear(const std::string& fileName, const std::string& yy);
+
 // "" stays ""; "D:" becomes "D:\"; other paths shorter than three
 // characters stay; longer ones get a backslash unless they end in one.
 std::string EnsureBackslash(const std::string& path);

@@ -15,7 +15,6 @@ TAbSpanStream::TAbSpanStream(const std::string& path, uint16_t fileMode, TAbMedi
     writing_ = (fileMode & 0xFF00) == fmCreate || (fileMode & 0x000F) == fmOpenWrite;
     int32_t available = DriveFreeSpace(path);
     if (available < -1) available = 2147483647;
-    bytesAvailable_ = available;
     const bool mediaOk = available != -1 || !FileExists(path);
     if (writing_ && !mediaOk) throw EAbException("Invalid Media");
     file_ = std::make_unique<TFileStream>(path, fileMode);

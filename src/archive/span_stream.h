@@ -59,7 +59,6 @@ private:
     bool writing_ = false;
     TAbMediaType mediaType_;
     int32_t threshold_;
-    int32_t bytesAvailable_ = 0;
     std::unique_ptr<TFileStream> file_;
 };
 

@@ -18,7 +18,7 @@
 
 #include "archive/archive_kind.h"
 #include "archive/base_component.h"
-#include "archive/meter.h"
+#include "archive/meter_link.h"
 #include "archive/zip_archive.h"
 
 namespace tavzip {

@@ -14,7 +14,7 @@
 #include "app/path_rules.h"
 #include "cli/console_view.h"
 #include "platform/file_system.h"
-#include "platform/version_info.h"
+#include "formats/version_info.h"
 
 namespace tavzip::cli {
 
@@ -221,11 +221,7 @@ private:
             view_.Error("mail is not configured in " + form_->DataFolder + "PELEDIT.INI");
             return kExitFailed;
         }
-        if (!form_->Enabled(TControl::btnSend)) {
-            view_.Error("the newest archive " + form_->ArchiveList.Newest() +
-                        " was not made this year; make a new one with: tavzip-cli zip --scis ID");
-            return kExitFailed;
-        }
+        if (!form_->NewestArchiveIsThisYear()) return NotThisYear();
         const TSignInSettings signIn = form_->SignInSettings();
         if (signIn.Active() && signIn.Problem().empty() && !TSignIn(signIn, nullptr).SignedIn()) {
             view_.Error("not signed in as " + signIn.Mailbox + "; sign in first with: tavzip-cli signin");
@@ -243,14 +239,16 @@ private:
         form_->Start(std::nullopt, false);
         form_->UpdateButtons();
         view_.Flush(false);
-        if (!form_->ArchiveList.Empty() && !form_->Enabled(TControl::btnCopy)) {
-            view_.Error("the newest archive " + form_->ArchiveList.Newest() +
-                        " was not made this year; make a new one with: tavzip-cli zip --scis ID");
-            return kExitFailed;
-        }
+        if (!form_->ArchiveList.Empty() && !form_->NewestArchiveIsThisYear()) return NotThisYear();
         const TCommandResult result = form_->btnCopyClick();
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
+    }
+
+    int NotThisYear() {
+        view_.Error("the newest archive " + form_->ArchiveList.Newest() +
+                    " was not made this year; make a new one with: tavzip-cli zip --scis ID");
+        return kExitFailed;
     }
 
     int List() {

@@ -16,8 +16,10 @@
 namespace tavzip {
 namespace {
 
-// The compressor's optional log: a write-only file that receives a fixed
-// two-line note, as this build carries no detailed logging.
+// The compressor's optional log: a write-only file that always receives the
+// same two lines and nothing more. There is no detailed log in this code and
+// no switch that turns one on; the text is the log's fixed content, kept
+// word for word because the log file's bytes are part of what is promised.
 void WriteLogNote(const std::string& fileName) {
     TFileStream log(fileName, fmCreate | fmShareDenyWrite);
     static const char kNote[] =

@@ -54,6 +54,8 @@ public:
     void SetOptions(int32_t value);
 
     // Plain settings.
+    // The check value an encryption stream would take with the passphrase;
+    // carried and copied, but read by nothing, as a passphrase is refused.
     int32_t EncryptionCheckValue = -1;
     std::string LogFileName;
     TAbProgressHandler ProgressHandler;

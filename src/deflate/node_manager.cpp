@@ -15,7 +15,8 @@ TAbNodeManager::TAbNodeManager(size_t nodeSize) {
 }
 
 void TAbNodeManager::AddPage() {
-    // The page link of the original layout is the vector entry here.
+    // Each page is one vector entry; the vector, not a link inside the page,
+    // keeps the pages for release.
     const size_t bytes = nodesPerPage_ * nodeSize_;
     const size_t units = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     pages_.push_back(std::make_unique<std::max_align_t[]>(units));

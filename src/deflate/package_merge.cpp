@@ -19,7 +19,8 @@
 namespace tavzip {
 namespace {
 
-// 16 bytes on the original layout: weight, count, left, right-or-symbol.
+// One node of the package-merge forest: a leaf (left null) carries a symbol,
+// a package carries its two children.
 struct TAbPMNode {
     int32_t weight;
     int32_t count;      // leaves: the code length being accumulated

@@ -13,7 +13,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "archive/meter.h"
+#include "app/meter.h"
 
 namespace tavzip {
 

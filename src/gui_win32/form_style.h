@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/meter.h"
+#include "app/meter.h"
 #include "platform/windows_api.h"
 
 namespace tavzip::win32 {

@@ -9,7 +9,7 @@
 // pending messages through.
 #pragma once
 
-#include "archive/meter.h"
+#include "app/meter.h"
 #include "platform/windows_api.h"
 
 namespace tavzip::win32 {

@@ -1,4 +1,5 @@
 #include "platform/file_stream.h"
+#include "platform/file_stream_host.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,32 +106,18 @@ TFileStream::~TFileStream() {
     if (fd_ >= 0) close(fd_);
 }
 
-int32_t TFileStream::Read(void* buffer, int32_t count) {
-    int32_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t n = read(fd_, out + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Read error in file \"" + fileName_ + "\": " + std::strerror(errno));
-        if (n == 0) break;  // the end of the file, the only short count
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+int32_t ReadFileOnce(int fd, void* buffer, int32_t count) {
+    ssize_t n;
+    do n = read(fd, buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return static_cast<int32_t>(n);
 }
 
-int32_t TFileStream::Write(const void* buffer, int32_t count) {
-    int32_t done = 0;
-    const auto* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        const ssize_t n = write(fd_, in + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            throw EWriteError("Write error in file \"" + fileName_ + "\": " + std::strerror(error));
-        }
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+int32_t WriteFileOnce(int fd, const void* buffer, int32_t count) {
+    ssize_t n;
+    do n = write(fd, buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return static_cast<int32_t>(n);
 }
 
 int64_t TFileStream::Seek(int64_t offset, int origin) {

@@ -8,6 +8,7 @@
 // it again beside that handle; the system's locks for the modes they ask for
 // would refuse the second open.
 #include "platform/file_stream.h"
+#include "platform/file_stream_host.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -124,30 +125,10 @@ TFileStream::~TFileStream() {
     if (fd_ >= 0) _close(fd_);
 }
 
-int32_t TFileStream::Read(void* buffer, int32_t count) {
-    int32_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        const int n = _read(fd_, out + done, static_cast<unsigned>(count - done));
-        if (n < 0) throw EReadError("Read error in file \"" + fileName_ + "\": " + std::strerror(errno));
-        if (n == 0) break;  // the end of the file, the only short count
-        done += n;
-    }
-    return done;
-}
+int32_t ReadFileOnce(int fd, void* buffer, int32_t count) { return _read(fd, buffer, static_cast<unsigned>(count)); }
 
-int32_t TFileStream::Write(const void* buffer, int32_t count) {
-    int32_t done = 0;
-    const auto* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        const int n = _write(fd_, in + done, static_cast<unsigned>(count - done));
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            throw EWriteError("Write error in file \"" + fileName_ + "\": " + std::strerror(error));
-        }
-        done += n;
-    }
-    return done;
+int32_t WriteFileOnce(int fd, const void* buffer, int32_t count) {
+    return _write(fd, buffer, static_cast<unsigned>(count));
 }
 
 int64_t TFileStream::Seek(int64_t offset, int origin) {

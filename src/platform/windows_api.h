@@ -1,5 +1,8 @@
 // The Windows API for the Win32 host sides of this layer, and the text
-// conversions at its wide functions. Included by NAME_win32.cpp files only.
+// conversions at its wide functions. Included only by code that is built for
+// Windows alone: the NAME_win32.cpp files of this layer, the Win32 windows
+// (src/gui_win32, headers included) and their tests. Portable code never
+// includes it.
 //
 // <windows.h> defines macros such as DeleteFile and CopyFile that would
 // rename this layer's own functions of the same names; they are removed

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 
 namespace tavzip {
 

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <future>
 
-#include "platform/date_picture.h"
-#include "platform/ini_file.h"
+#include "formats/date_picture.h"
+#include "formats/ini_file.h"
 #include "support/app_fixtures.h"
 
 namespace tavzip {

@@ -12,7 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/shell_open.h"
 #include "platform/socket.h"
-#include "platform/version_info.h"
+#include "formats/version_info.h"
 #include "support/mail_peers.h"
 #include "support/temp_drive.h"
 

@@ -1,7 +1,7 @@
-// Progress meters and the links that feed them.
+// The progress meter of the windows and the link that feeds it.
 //
-// A meter link passes a percentage to something that shows it; the VCL-style
-// link passes it to a meter control. The meter keeps the shown percentage
+// A meter link passes a percentage to something that shows it; the meter
+// control link (TAbVCLMeterLink) passes it to a meter control of a window. The meter keeps the shown percentage
 // (0..99: a finished operation, 100, shows an empty meter) and, whenever it
 // changes, repaints at once and lets pending window events through. The
 // drawing itself belongs to the window: the meter computes what to draw
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/base_component.h"
+#include "archive/meter_link.h"
 
 namespace tavzip {
 
@@ -90,12 +91,6 @@ private:
 };
 
 class TAbMeter : public TAbCustomMeter {};
-
-class TAbMeterLink : public TAbBaseComponent {
-public:
-    virtual void ShowProgress(uint8_t progress) = 0;
-    virtual void ClearProgress() = 0;
-};
 
 class TAbVCLMeterLink : public TAbMeterLink {
 public:

@@ -4,7 +4,7 @@
 // allows it, so a blank is dropped only where the picture holds a
 // blank-filled field letter.
 
-#include "platform/date_picture.h"
+#include "formats/date_picture.h"
 
 #include <cctype>
 #include <string_view>

@@ -4,7 +4,7 @@
 // once; an LF right after it, also one that starts the next block, belongs
 // to the same line end.
 
-#include "platform/text_line_reader.h"
+#include "formats/text_line_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // files this program reads are a few kilobytes, so a list beats a map of
 // maps both in code and in keeping the "first one wins" rule obvious.
 
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 
 #include <limits>
 #include <memory>

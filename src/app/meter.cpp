@@ -1,4 +1,4 @@
-#include "archive/meter.h"
+#include "app/meter.h"
 
 #include <utility>
 

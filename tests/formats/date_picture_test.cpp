@@ -1,7 +1,7 @@
 // Date and time pictures: the pictures the main window uses, packing, the
 // invalid-date mark and reading dates back with a century epoch.
 
-#include "platform/date_picture.h"
+#include "formats/date_picture.h"
 
 #include <gtest/gtest.h>
 

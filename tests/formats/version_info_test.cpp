@@ -2,7 +2,7 @@
 // and damaged ones. Damaged images must give the reader's error, never a
 // crash or a read outside the image (the sanitizer build checks that).
 
-#include "platform/version_info.h"
+#include "formats/version_info.h"
 
 #include <gtest/gtest.h>
 

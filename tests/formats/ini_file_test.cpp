@@ -1,6 +1,6 @@
 // The initialisation-file reader against the Windows reading rules.
 
-#include "platform/ini_file.h"
+#include "formats/ini_file.h"
 
 #include <gtest/gtest.h>
 

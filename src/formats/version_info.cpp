@@ -13,7 +13,7 @@
 // child blocks up to wLength. wValueLength counts bytes for binary values
 // (wType 0) and UTF-16 characters for text values (wType 1).
 
-#include "platform/version_info.h"
+#include "formats/version_info.h"
 
 #include <algorithm>
 #include <cstdio>

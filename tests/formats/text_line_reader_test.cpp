@@ -1,6 +1,6 @@
 // The buffered text-line reader: line ends, last lines and block seams.
 
-#include "platform/text_line_reader.h"
+#include "formats/text_line_reader.h"
 
 #include <gtest/gtest.h>
 
