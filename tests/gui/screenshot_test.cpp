@@ -111,11 +111,10 @@ TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
 // The sign-in dialog over the main window, as Send shows it for a Microsoft
 // 365 mailbox.
 TEST(ScreenshotTest, SignInDialog) {
-    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
-    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
     testing::TestApplication();
     setenv("LC_ALL", "C", 1);
-    const QString out = QString::fromLocal8Bit(folder);
+    const TPictureFolder pictures;
+    const QString out = pictures.Path();
 
     testing::TSampleInstallation installation;
     TMainFormSettings settings;
@@ -136,6 +135,7 @@ TEST(ScreenshotTest, SignInDialog) {
                            true);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/signin_dialog.png")));
+    ExpectPictureOf(dialog, out + QStringLiteral("/signin_dialog.png"));
 }
 
 // The folder browser as the demo shows it after Zip files and Copy file:
