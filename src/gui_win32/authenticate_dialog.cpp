@@ -85,27 +85,14 @@ INT_PTR CALLBACK TAuthenticateDialog::DialogProc(HWND window, UINT message, WPAR
 
 void TAuthenticateDialog::CreateControls() {
     const UINT dpi = DpiOf(window_);
-    auto s = [dpi](int length) { return Scaled(length, dpi); };
     font_ = CreateFormFont(dpi);
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
     // Client area 401 x 214, centred on the screen's work area.
-    RECT area;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    RECT frame{0, 0, s(401), s(214)};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
-    const int w = frame.right - frame.left;
-    const int h = frame.bottom - frame.top;
-    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - w) / 2,
-                 area.top + (area.bottom - area.top - h) / 2, w, h, SWP_NOZORDER);
-
+    CentreDialog(window_, 401, 214, dpi);
     auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, DWORD exStyle, int id, int x, int y,
                     int cx, int cy) {
-        HWND control = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(cx), s(cy),
-                                       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        return control;
+        return MakeDialogControl(window_, font_, dpi, cls, text, style, exStyle, id, x, y, cx, cy);
     };
     // Created in tab order; the bevel and the captions take no focus.
     HWND ok = make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, idOK, 123, 180, 75, 25);
@@ -128,7 +115,7 @@ void TAuthenticateDialog::CreateControls() {
         GetWindowRect(edit, &e);
         MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&e), 2);
         HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                     e.left - s(3) - size.cx, e.top + (e.bottom - e.top - size.cy) / 2, size.cx,
+                                     e.left - Scaled(3, dpi) - size.cx, e.top + (e.bottom - e.top - size.cy) / 2, size.cx,
                                      size.cy, window_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(
                                          edit == user ? idUserLabel : idPasswordLabel)),

@@ -35,6 +35,15 @@ HFONT CreateFormFont(UINT dpi, bool bold = false);
 // Sizes a top-level window so that its client area is width x height.
 void SetClientSize(HWND window, int left, int top, int width, int height, UINT dpi);
 
+// Gives a dialog a client area of the designed width x height at dpi,
+// centred on the screen's work area.
+void CentreDialog(HWND dialog, int width, int height, UINT dpi);
+
+// A visible child control of dialog at the designed position and size,
+// scaled to dpi, with font.
+HWND MakeDialogControl(HWND dialog, HFONT font, UINT dpi, const wchar_t* cls, const wchar_t* text, DWORD style,
+                       DWORD exStyle, int id, int x, int y, int cx, int cy);
+
 // The text of a window, and of a message box text: a lone CR (the
 // program's line break) becomes CR LF, which the window system breaks.
 std::string WindowText(HWND window);

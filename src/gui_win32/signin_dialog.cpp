@@ -97,26 +97,13 @@ INT_PTR CALLBACK TSignInDialog::DialogProc(HWND window, UINT message, WPARAM wPa
 
 void TSignInDialog::CreateControls() {
     const UINT dpi = DpiOf(window_);
-    auto s = [dpi](int length) { return Scaled(length, dpi); };
     font_ = CreateFormFont(dpi);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
 
-    RECT area;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    RECT frame{0, 0, s(420), s(150)};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
-    const int w = frame.right - frame.left;
-    const int h = frame.bottom - frame.top;
-    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - w) / 2,
-                 area.top + (area.bottom - area.top - h) / 2, w, h, SWP_NOZORDER);
-
+    // Client area 420 x 150, centred on the screen's work area.
+    CentreDialog(window_, 420, 150, dpi);
     auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, DWORD exStyle, int id, int x, int y,
                     int cx, int cy) {
-        HWND control = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(cx), s(cy),
-                                       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        return control;
+        return MakeDialogControl(window_, font_, dpi, cls, text, style, exStyle, id, x, y, cx, cy);
     };
     make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, idCancel, 333, 116, 75, 25);
     make(L"BUTTON", L"Use a code instead", WS_TABSTOP | BS_PUSHBUTTON, 0, idUseCode, 12, 116, 140, 25);
