@@ -25,16 +25,7 @@ build="${1:-build/release}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 python=/usr/bin/python3
 
-gui="$build/src/gui/tavzip"
-cli="$build/src/cli/tavzip-cli"
-if [ ! -x "$gui" ] && [ ! -x "$cli" ]; then
-  echo "Nothing to run in $build: build the project first (./run.sh builds it)." >&2
-  exit 1
-fi
-if ! command -v openssl >/dev/null; then
-  echo "The demo needs the openssl command (scripts/install_deps.sh installs it)." >&2
-  exit 1
-fi
+. demo/demo_common.sh
 if ! "$python" -c "import aiosmtpd" 2>/dev/null; then
   echo "The demo needs Debian's python3-aiosmtpd (scripts/install_deps.sh installs it)." >&2
   exit 1
@@ -49,17 +40,9 @@ port="$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0
 "$python" scripts/make_sample_installation.py "$drive/Pelmark" --host 127.0.0.1 --port "$port" \
   --title "Demo Primary School Library" >/dev/null
 
-# A demo CA and a certificate for 127.0.0.1 signed by it, made afresh.
+# A demo CA and the sink's certificate signed by it, made afresh.
 tls="$work/tls"
-mkdir -p "$tls"
-key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-openssl req -x509 "${key[@]}" -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 7 -subj "/CN=TAV Zip demo CA" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
-openssl req "${key[@]}" -keyout "$tls/sink.key" -out "$tls/sink.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$tls/sink.ext"
-openssl x509 -req -in "$tls/sink.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -set_serial 1 -days 7 \
-  -extfile "$tls/sink.ext" -out "$tls/sink.pem" 2>/dev/null
-export SSL_CERT_FILE="$tls/ca.pem"
+make_demo_certificates "$tls" sink
 
 # The SMTP sink: aiosmtpd's debugging handler prints every message it gets;
 # it refuses everything but EHLO and STARTTLS before TLS.

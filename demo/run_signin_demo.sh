@@ -30,12 +30,7 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 python=/usr/bin/python3
 mailbox=office@demo.example
 
-gui="$build/src/gui/tavzip"
-cli="$build/src/cli/tavzip-cli"
-if [ ! -x "$gui" ] && [ ! -x "$cli" ]; then
-  echo "Nothing to run in $build: build the project first (./run.sh builds it)." >&2
-  exit 1
-fi
+. demo/demo_common.sh
 if ! "$python" -c "import aiosmtpd, authlib" 2>/dev/null; then
   echo "The sign-in demo needs Debian's python3-aiosmtpd and python3-authlib (scripts/install_deps.sh installs them)." >&2
   exit 1
@@ -46,15 +41,7 @@ drive="$work/drive_d"
 mkdir -p "$drive/TAVZip" "$work/sink" "$work/service" "$work/bin" "$work/config"
 
 tls="$work/tls"
-mkdir -p "$tls"
-key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-openssl req -x509 "${key[@]}" -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 7 -subj "/CN=TAV Zip demo CA" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
-openssl req "${key[@]}" -keyout "$tls/localhost.key" -out "$tls/localhost.csr" -subj "/CN=localhost" 2>/dev/null
-printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$tls/localhost.ext"
-openssl x509 -req -in "$tls/localhost.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -set_serial 1 -days 7 \
-  -extfile "$tls/localhost.ext" -out "$tls/localhost.pem" 2>/dev/null
-export SSL_CERT_FILE="$tls/ca.pem"
+make_demo_certificates "$tls" localhost
 
 # Each peer prints "PORT PID" first.
 start_peer() {
