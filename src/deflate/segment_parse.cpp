@@ -16,6 +16,7 @@
 
 #include "deflate/checksums.h"
 #include "platform/platform_error.h"
+#include "platform/processors.h"
 
 namespace tavzip {
 namespace {
@@ -450,7 +451,7 @@ TAbDfSegmentLayoutScope::~TAbDfSegmentLayoutScope() {
 
 bool SegmentParseWanted() {
     const int32_t set = gSegmentSize.load();
-    return set > 0 || (set == 0 && std::thread::hardware_concurrency() >= 2);
+    return set > 0 || (set == 0 && AvailableProcessors() >= 2);
 }
 
 uint32_t ParseRestInSegments(TStream& source, TAbDfInputWindow& window, TAbDfLZStream& lz,

@@ -58,7 +58,8 @@ private:
     TAbDfSegmentLayout saved_;
 };
 
-// Whether the loop should hand over to the segment parse.
+// Whether the loop should hand over to the segment parse: when a segment
+// size is set, or by default when the process may run on two processors.
 bool SegmentParseWanted();
 
 struct TAbDfLoopSettings {
