@@ -70,11 +70,10 @@ public:
     // Error message box: error symbol, caption "Error", an OK button.
     virtual void ShowErrorMessage(const std::string& text) = 0;
     // The error message box of a failed command, with the cause of the
-    // failure when one is known. The window keeps its message as it stands
-    // and leaves the cause out; the command line prints it below.
+    // failure when one is known on the line below its message ("No space
+    // left on device" below "Unable to copy file …").
     virtual void ShowFailure(const std::string& text, const std::string& cause) {
-        (void)cause;
-        ShowErrorMessage(text);
+        ShowErrorMessage(cause.empty() ? text : text + "\r\n" + cause);
     }
     // Question box: the application title as caption, Yes and No buttons;
     // true for Yes. A view that cannot ask answers No.

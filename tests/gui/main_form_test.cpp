@@ -261,6 +261,24 @@ TEST_F(MainFormTest, UnconfiguredMailIsReportedWithAnEmptyLineBetweenTheSentence
                              "Setup/Send Mail Setup."));
 }
 
+// A failed copy or zip whose cause is known shows it on the line below the
+// command's message; without a cause the message stands alone.
+TEST_F(MainFormTest, AFailureShowsItsCauseOnTheLineBelowTheMessage) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    TMainWindowView& view = *form;
+    view.ShowFailure("Unable to copy file T:\\Program\\TAV1-2612150905.ZIP to T:\\Stick\\TAV1-2612150905.ZIP",
+                     "No space left on device");
+    view.ShowFailure("Unable to create archive T:\\Program\\TAV1-2612150905.ZIP", "");
+    EXPECT_EQ(responder.Texts(),
+              (std::vector<QString>{QStringLiteral("Unable to copy file T:\\Program\\TAV1-2612150905.ZIP to "
+                                                   "T:\\Stick\\TAV1-2612150905.ZIP\nNo space left on device"),
+                                    QStringLiteral("Unable to create archive T:\\Program\\TAV1-2612150905.ZIP")}));
+    ASSERT_EQ(responder.Boxes.size(), 2u);
+    EXPECT_EQ(responder.Boxes[0].Title, QStringLiteral("Error"));
+}
+
 TEST_F(MainFormTest, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
     TSampleInstallation installation;
     // A catalogue large enough for the meters to step several times.
