@@ -151,93 +151,96 @@ TEST_F(ZipSave, AbortInPlaceLeavesTheFileAsItWas) {
     EXPECT_TRUE(testing::PeersExtractTo(drive.HostPath("OUT.ZIP"), "b.txt", drive.HostPath("b.txt")));
 }
 
+// A small disk of its own mounted as U: beside the test drive T:, and the
+// application's zipper keeping its archive and swap files there; a small
+// first item and a 400 KiB one that does not compress are ready on T:.
+class ZipSaveSpace : public ::testing::Test {
+protected:
+    // False (and the test skips) where no disk can be mounted.
+    bool MountDisk(const std::string& size) {
+        small = testing::MakeHostTempFolder("small");
+        mounted_ = testing::MountSmallDisk(small, size);
+        if (!mounted_) return false;
+        drive = std::make_unique<TTempDrive>('T', "fixed", "U=fixed:" + small);
+        zipper = std::make_unique<TAbZipper>();
+        zipper->SetBaseDirectory(drive->Root());
+        zipper->SetTempDirectory("U:\\");
+        zipper->SetAutoSave(true);
+        zipper->SetStoreOptions(kApplicationOptions);
+        drive->WriteFile("small.txt", "a small first item");
+        drive->WriteFile("big.bin", testing::PseudoRandomBytes(400 * 1024, 21));  // stored: 400 KiB
+        return true;
+    }
+    void TearDown() override {
+        zipper.reset();
+        drive.reset();
+        if (mounted_) testing::UnmountSmallDisk(small);
+        if (!small.empty()) testing::RemoveHostTree(small);
+    }
+
+    std::string small;  // the disk's host folder
+    std::unique_ptr<TTempDrive> drive;
+    std::unique_ptr<TAbZipper> zipper;
+
+private:
+    bool mounted_ = false;
+};
+
 // The archive and its swap files on one small disk. An archive opened by
 // name is rewritten through an image of the new archive, which sits in a
 // swap file on that disk while it is copied into the archive, so the space
 // it holds is not there for the copy: the save fails before it touches the
 // file, saying why, instead of running out of space halfway through the
 // archive.
-TEST(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
-    const std::string small = testing::MakeHostTempFolder("small");
-    if (!testing::MountSmallDisk(small, "760k")) {
-        testing::RemoveHostTree(small);
-        GTEST_SKIP() << "cannot mount a small disk here";
+TEST_F(ZipSaveSpace, TheSwapFilesOnTheArchivesDiskAreCountedBeforeTheCopy) {
+    if (!MountDisk("760k")) GTEST_SKIP() << "cannot mount a small disk here";
+    zipper->SetFileName("U:\\OUT.ZIP");
+    zipper->AddMatchingFiles(drive->Path("small.txt"), 0);
+    zipper->SetFileName("");
+    zipper->SetFileName("U:\\OUT.ZIP");  // an existing archive, opened by name
+    const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
+    // 760 KiB free at the start: the image (400 KiB) fits, and so does
+    // its swap file (300 KiB) while it is built; but the image's swap
+    // file holds all of it once it is read back, and the copy would run
+    // out of room.
+    try {
+        zipper->AddMatchingFiles(drive->Path("big.bin"), 0);
+        ADD_FAILURE() << "the save did not fail; " << zipper->Archive()->ItemFailureCause;
+    } catch (const EAbBadStream& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Invalid Stream\r\nNot enough free space on the drive for the archive "
+                                              "U:\\OUT.ZIP: ",
+                                              0),
+                  0u)
+            << e.what();
     }
-    {
-        TTempDrive drive('T', "fixed", "U=fixed:" + small);
-        TAbZipper zipper;
-        zipper.SetBaseDirectory(drive.Root());
-        zipper.SetTempDirectory("U:\\");
-        zipper.SetAutoSave(true);
-        zipper.SetStoreOptions(kApplicationOptions);
-        drive.WriteFile("small.txt", "a small first item");
-        drive.WriteFile("big.bin", testing::PseudoRandomBytes(400 * 1024, 21));  // stored: 400 KiB
-        zipper.SetFileName("U:\\OUT.ZIP");
-        zipper.AddMatchingFiles(drive.Path("small.txt"), 0);
-        zipper.SetFileName("");
-        zipper.SetFileName("U:\\OUT.ZIP");  // an existing archive, opened by name
-        const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
-        // 760 KiB free at the start: the image (400 KiB) fits, and so does
-        // its swap file (300 KiB) while it is built; but the image's swap
-        // file holds all of it once it is read back, and the copy would run
-        // out of room.
-        try {
-            zipper.AddMatchingFiles(drive.Path("big.bin"), 0);
-            ADD_FAILURE() << "the save did not fail; " << zipper.Archive()->ItemFailureCause;
-        } catch (const EAbBadStream& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Invalid Stream\r\nNot enough free space on the drive for the archive "
-                                                  "U:\\OUT.ZIP: ",
-                                                  0),
-                      0u)
-                << e.what();
-        }
-        EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
-    }
-    testing::UnmountSmallDisk(small);
-    testing::RemoveHostTree(small);
+    EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
 }
 
 // A new archive is finished in place. The disk running out of room while an
 // item is written into it fails the save with the system's reason, and the
 // file is put back as it was; the archive still describes it, so a later
 // save goes on from there.
-TEST(ZipSaveSpace, ADiskFullInPlaceFailsWithItsReasonAndPutsTheFileBack) {
-    const std::string small = testing::MakeHostTempFolder("small");
-    if (!testing::MountSmallDisk(small, "300k")) {
-        testing::RemoveHostTree(small);
-        GTEST_SKIP() << "cannot mount a small disk here";
+TEST_F(ZipSaveSpace, ADiskFullInPlaceFailsWithItsReasonAndPutsTheFileBack) {
+    if (!MountDisk("300k")) GTEST_SKIP() << "cannot mount a small disk here";
+    zipper->SetFileName("U:\\OUT.ZIP");
+    zipper->AddMatchingFiles(drive->Path("small.txt"), 0);
+    const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
+    try {
+        zipper->AddMatchingFiles(drive->Path("big.bin"), 0);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EAbBadStream& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("Invalid Stream\r\nWrite error in file \"U:\\OUT.ZIP\": ") + std::strerror(ENOSPC))
+            << e.what();
     }
-    {
-        TTempDrive drive('T', "fixed", "U=fixed:" + small);
-        TAbZipper zipper;
-        zipper.SetBaseDirectory(drive.Root());
-        zipper.SetTempDirectory("U:\\");
-        zipper.SetAutoSave(true);
-        zipper.SetStoreOptions(kApplicationOptions);
-        drive.WriteFile("small.txt", "a small first item");
-        drive.WriteFile("big.bin", testing::PseudoRandomBytes(400 * 1024, 21));
-        zipper.SetFileName("U:\\OUT.ZIP");
-        zipper.AddMatchingFiles(drive.Path("small.txt"), 0);
-        const std::string before = testing::ReadHostFile(small + "/OUT.ZIP");
-        try {
-            zipper.AddMatchingFiles(drive.Path("big.bin"), 0);
-            ADD_FAILURE() << "the save did not fail";
-        } catch (const EAbBadStream& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("Invalid Stream\r\nWrite error in file \"U:\\OUT.ZIP\": ") + std::strerror(ENOSPC))
-                << e.what();
-        }
-        EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
-        EXPECT_TRUE(zipper.Archive()->HasChanges());
+    EXPECT_EQ(testing::ReadHostFile(small + "/OUT.ZIP"), before);
+    EXPECT_TRUE(zipper->Archive()->HasChanges());
 
-        drive.WriteFile("big.bin", "small enough now");
-        zipper.Archive()->Commit();
-        EXPECT_EQ(testing::PeerComplaints(small + "/OUT.ZIP"), "");
-        EXPECT_TRUE(testing::PeersExtractTo(small + "/OUT.ZIP", "small.txt", drive.HostPath("small.txt")));
-        EXPECT_TRUE(testing::PeersExtractTo(small + "/OUT.ZIP", "big.bin", drive.HostPath("big.bin")));
-    }
-    testing::UnmountSmallDisk(small);
-    testing::RemoveHostTree(small);
+    drive->WriteFile("big.bin", "small enough now");
+    zipper->Archive()->Commit();
+    EXPECT_EQ(testing::PeerComplaints(small + "/OUT.ZIP"), "");
+    EXPECT_TRUE(testing::PeersExtractTo(small + "/OUT.ZIP", "small.txt", drive->HostPath("small.txt")));
+    EXPECT_TRUE(testing::PeersExtractTo(small + "/OUT.ZIP", "big.bin", drive->HostPath("big.bin")));
 }
 
 TEST_F(ZipSave, DuplicateNameFreshensOnlyWhenTheSourceChanged) {
