@@ -80,16 +80,28 @@ private:
     QTemporaryDir temporary_;
 };
 
-TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
-    testing::TestApplication();
-    setenv("LC_ALL", "C", 1);
+// Every picture is taken in the C locale, into the picture folder (out).
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::TestApplication();
+        setenv("LC_ALL", "C", 1);
+    }
+
+    // The main window of installation, not yet created.
+    static TMainForm FormOf(const testing::TSampleInstallation& installation) {
+        TMainFormSettings settings;
+        settings.ExecutablePath = installation.ProgramPath;
+        return TMainForm(std::move(settings));
+    }
+
     const TPictureFolder pictures;
     const QString out = pictures.Path();
+};
 
+TEST_F(ScreenshotTest, MainWindowAndAuthenticationDialog) {
     testing::TSampleInstallation installation;
-    TMainFormSettings settings;
-    settings.ExecutablePath = installation.ProgramPath;
-    TMainForm form(std::move(settings));
+    TMainForm form = FormOf(installation);
     testing::TModalResponder responder;
     form.FormCreate();
     form.show();
@@ -110,16 +122,9 @@ TEST(ScreenshotTest, MainWindowAndAuthenticationDialog) {
 
 // The sign-in dialog over the main window, as Send shows it for a Microsoft
 // 365 mailbox.
-TEST(ScreenshotTest, SignInDialog) {
-    testing::TestApplication();
-    setenv("LC_ALL", "C", 1);
-    const TPictureFolder pictures;
-    const QString out = pictures.Path();
-
+TEST_F(ScreenshotTest, SignInDialog) {
     testing::TSampleInstallation installation;
-    TMainFormSettings settings;
-    settings.ExecutablePath = installation.ProgramPath;
-    TMainForm form(std::move(settings));
+    TMainForm form = FormOf(installation);
     {
         testing::TModalResponder responder;  // gone before the sign-in dialog comes
         form.FormCreate();
@@ -141,12 +146,7 @@ TEST(ScreenshotTest, SignInDialog) {
 // The folder browser as the demo shows it after Zip files and Copy file:
 // the drive table of the demo (C: the host's root, D: the demo's folder),
 // D: expanded, D:\Copies selected and shown in the main window's status bar.
-TEST(ScreenshotTest, FolderBrowserInTheDemo) {
-    testing::TestApplication();
-    setenv("LC_ALL", "C", 1);
-    const TPictureFolder pictures;
-    const QString out = pictures.Path();
-
+TEST_F(ScreenshotTest, FolderBrowserInTheDemo) {
     testing::TTempDrive drive('D');
     const std::string script = std::string(TAVZIP_TESTS_DIR) + "/../scripts/make_sample_installation.py";
     std::string output;
