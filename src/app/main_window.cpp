@@ -153,6 +153,59 @@ TCommandResult TfrmMain::Guarded(TCommandResult (TfrmMain::*command)()) {
     return (this->*command)();
 }
 
+// ---- the window on screen ---------------------------------------------------
+
+TMainWindowServices WindowServices(TMainWindowView& view, TStBrowser& browser, const TMainWindowSettings& settings,
+                                   TCredentialsDialogFactory ownCredentialsDialog,
+                                   TSignInPromptFactory ownSignInPrompt) {
+    TMainWindowServices services;
+    services.View = &view;
+    services.Browser = &browser;
+    services.ExecutablePath = settings.ExecutablePath;
+    services.Clock = settings.Clock;
+    services.Shell = settings.Shell ? settings.Shell : &HostShell();
+    services.CreateCredentialsDialog =
+        settings.CreateCredentialsDialog ? settings.CreateCredentialsDialog : std::move(ownCredentialsDialog);
+    services.CreateSignInPrompt = settings.CreateSignInPrompt ? settings.CreateSignInPrompt : std::move(ownSignInPrompt);
+    return services;
+}
+
+void TfrmMain::ShowAll() {
+    for (int i = 0; i < kControlCount; ++i) {
+        const auto control = static_cast<TControl>(i);
+        View().ControlChanged(control, Text(control), Enabled(control));
+    }
+    View().CaptionChanged(caption_);
+}
+
+void TfrmMain::RunFormCreate() {
+    try {
+        FormCreate();
+    } catch (const std::exception& e) {
+        View().ShowException(e.what());
+    }
+}
+
+void TfrmMain::RunClick(TCommandResult (TfrmMain::*handler)()) {
+    try {
+        (this->*handler)();
+    } catch (const std::exception& e) {
+        View().ShowException(e.what());
+    }
+    if (closeHeldBack_ && !busy_) {
+        closeHeldBack_ = false;
+        if (OnClose) OnClose();
+    }
+}
+
+bool TfrmMain::RequestClose() {
+    if (!busy_) return true;
+    // A send is stopped first, if the user wants that; the window closes
+    // when the command has returned.
+    if (!sending_ || AskStopSending()) closeHeldBack_ = true;
+    return false;
+}
+
 // ---- start ------------------------------------------------------------------
 
 void TfrmMain::FormCreate() { Start(std::nullopt, true); }

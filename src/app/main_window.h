@@ -63,6 +63,29 @@ struct TMainWindowServices {
     std::function<TLocalDateTime()> Clock;
 };
 
+// What the window program or a test may put in place of the host's
+// defaults in a window on screen (see WindowServices).
+struct TMainWindowSettings {
+    // Drive path of the program file; empty: the running executable.
+    std::string ExecutablePath;
+    // The local date and time; empty: the host clock.
+    std::function<TLocalDateTime()> Clock;
+    // The shell that opens the website; null: the host's (HostShell).
+    TShell* Shell = nullptr;
+    // Makes the authentication dialog; empty: the window's TfrmAuthenticate.
+    TCredentialsDialogFactory CreateCredentialsDialog;
+    // Makes the sign-in dialog; empty: the window's TfrmSignIn.
+    TSignInPromptFactory CreateSignInPrompt;
+};
+
+// The services of a window on screen: its view and folder browser, the
+// settings' program path and clock, and the settings' shell and dialogs or,
+// where the settings give none, the host's shell and the window's own
+// dialogs, made by ownCredentialsDialog and ownSignInPrompt.
+TMainWindowServices WindowServices(TMainWindowView& view, TStBrowser& browser, const TMainWindowSettings& settings,
+                                   TCredentialsDialogFactory ownCredentialsDialog,
+                                   TSignInPromptFactory ownSignInPrompt);
+
 // Reads the "Port" setting of PELEDIT.INI: port 25 when the text is empty; a
 // trailing comment (" ; ...") is left out; text that is not a number gives
 // port 0 and, in problem, the message the mail command shows.
@@ -238,7 +261,30 @@ public:
     // Returns the shell's result.
     int ShellOpen(const std::string& document);
 
-    // Raised by btnCloseClick: the window closes.
+    // ---- the window on screen ------------------------------------------------
+    // What both windows do around the handlers, so that each keeps only its
+    // toolkit's calls.
+    //
+    // Shows every control's state and the caption as they are now, for a
+    // view that has just been made.
+    void ShowAll();
+    // FormCreate, an error no handler caught shown by the view's
+    // ShowException.
+    void RunFormCreate();
+    // A button's click: runs handler, shows an error no handler caught by
+    // the view's ShowException, and then, when no command runs any more,
+    // carries out a close that RequestClose held back meanwhile (OnClose).
+    // A click while a command runs is ignored by the handler itself.
+    void RunClick(TCommandResult (TfrmMain::*handler)());
+    // The window is asked to close (its frame, or OnClose). True: it may
+    // close now. While a command runs it may not, as closing would destroy
+    // the archive the command writes: a running send is first offered to be
+    // stopped (AskStopSending; No keeps the window open), and the close is
+    // held back for RunClick to carry out once the command has returned.
+    bool RequestClose();
+
+    // Raised by btnCloseClick, and by RunClick for a held-back close: the
+    // window closes (through RequestClose).
     std::function<void()> OnClose;
 
     // ---- components ------------------------------------------------------
@@ -290,6 +336,7 @@ private:
     std::string statusText_;
     TCursorShape cursor_ = TCursorShape::crDefault;
     bool busy_ = false;
+    bool closeHeldBack_ = false;  // RequestClose came while busy_
     TCalendarDate startDate_;  // the date the window was created
 
     bool sending_ = false;        // the mail command runs

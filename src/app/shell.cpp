@@ -6,4 +6,9 @@ namespace tavzip {
 
 int THostShell::Open(const std::string& document) { return ShellOpenDocument(document); }
 
+TShell& HostShell() {
+    static THostShell shell;
+    return shell;
+}
+
 }  // namespace tavzip

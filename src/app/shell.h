@@ -19,4 +19,7 @@ public:
     int Open(const std::string& document) override;
 };
 
+// The program's one host shell (it keeps no state).
+TShell& HostShell();
+
 }  // namespace tavzip

@@ -69,30 +69,13 @@ TMainForm::TMainForm(TMainFormSettings settings, QWidget* parent)
 
     CreateControls();
 
-    TMainWindowServices services;
-    services.View = this;
-    services.Browser = &browser_;
-    services.ExecutablePath = settings.ExecutablePath;
-    services.Clock = settings.Clock;
-    if (settings.Shell) {
-        services.Shell = settings.Shell;
-    } else {
-        hostShell_ = std::make_unique<THostShell>();
-        services.Shell = hostShell_.get();
-    }
-    if (settings.CreateCredentialsDialog) {
-        services.CreateCredentialsDialog = settings.CreateCredentialsDialog;
-    } else {
-        // Made without owner, as the mail command asks.
-        services.CreateCredentialsDialog = [] { return std::make_unique<TfrmAuthenticate>(); };
-    }
-    if (settings.CreateSignInPrompt)
-        services.CreateSignInPrompt = settings.CreateSignInPrompt;
-    else
-        services.CreateSignInPrompt = [] { return std::make_unique<TfrmSignIn>(); };
-    logic_ = std::make_unique<TfrmMain>(std::move(services));
+    // The authentication dialog is made without owner, as the mail command
+    // asks.
+    logic_ = std::make_unique<TfrmMain>(WindowServices(
+        *this, browser_, settings, [] { return std::make_unique<TfrmAuthenticate>(); },
+        [] { return std::make_unique<TfrmSignIn>(); }));
     logic_->OnClose = [this] { close(); };
-    ShowAllControls();
+    logic_->ShowAll();
 }
 
 TMainForm::~TMainForm() {
@@ -229,43 +212,16 @@ QLineEdit* TMainForm::CreateEdit(const char* name, const char* hint, int left, i
     return edit;
 }
 
-void TMainForm::ShowAllControls() {
-    for (int i = 0; i < kControlCount; ++i) {
-        const auto control = static_cast<TControl>(i);
-        ControlChanged(control, logic_->Text(control), logic_->Enabled(control));
-    }
-    CaptionChanged(logic_->Caption());
-}
-
-void TMainForm::FormCreate() {
-    try {
-        logic_->FormCreate();
-    } catch (const std::exception& e) {
-        ShowException(e.what());
-    }
-}
+void TMainForm::FormCreate() { logic_->RunFormCreate(); }
 
 QString TMainForm::StatusBarText() const { return statusLabel_->text(); }
 
 void TMainForm::Edited(TControl control, const QString& text) { logic_->UserEdited(control, ToStdString(text)); }
 
-void TMainForm::Click(TCommandResult (TfrmMain::*handler)()) {
-    try {
-        (logic_.get()->*handler)();
-    } catch (const std::exception& e) {
-        ShowException(e.what());
-    }
-    if (closeHeldBack_ && !logic_->Busy()) {
-        closeHeldBack_ = false;
-        close();
-    }
-}
+void TMainForm::Click(TCommandResult (TfrmMain::*handler)()) { logic_->RunClick(handler); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (logic_ && logic_->Busy()) {
-        // A send is stopped first, if the user wants that; the window
-        // closes when the command has returned.
-        if (!logic_->Sending() || logic_->AskStopSending()) closeHeldBack_ = true;
+    if (logic_ && !logic_->RequestClose()) {
         event->ignore();
         return;
     }

@@ -33,18 +33,7 @@ namespace tavzip {
 class TMeterWidget;
 
 // What the program or a test may put in place of the host's defaults.
-struct TMainFormSettings {
-    // Drive path of the program file; empty: the running executable.
-    std::string ExecutablePath;
-    // The local date and time; empty: the host clock.
-    std::function<TLocalDateTime()> Clock;
-    // The shell that opens the website; null: the desktop's URL opener.
-    TShell* Shell = nullptr;
-    // Makes the authentication dialog; empty: a TfrmAuthenticate.
-    TCredentialsDialogFactory CreateCredentialsDialog;
-    // Makes the sign-in dialog; empty: a TfrmSignIn.
-    TSignInPromptFactory CreateSignInPrompt;
-};
+using TMainFormSettings = TMainWindowSettings;
 
 class TMainForm : public QWidget, public TMainWindowView {
     Q_OBJECT
@@ -113,19 +102,14 @@ private:
     QPushButton* CreateButton(const char* name, const char* caption, const char* hint, int left, int top,
                               int width, int height);
     QLineEdit* CreateEdit(const char* name, const char* hint, int left, int top, int width, int height);
-    // Shows the logic's current state of every control.
-    void ShowAllControls();
-    // Runs a click handler of the logic; an error no handler caught goes to
-    // the default error display. A close held back meanwhile happens after.
+    // Runs a click handler of the logic (TfrmMain::RunClick).
     void Click(TCommandResult (TfrmMain::*handler)());
     void Edited(TControl control, const QString& text);
 
     TQtFolderBrowser browser_;
-    std::unique_ptr<TShell> hostShell_;
     std::array<QWidget*, kControlCount> controls_{};
     QLabel* statusLabel_ = nullptr;
     bool cursorOverridden_ = false;
-    bool closeHeldBack_ = false;
     std::unique_ptr<TfrmMain> logic_;
 };
 

@@ -20,11 +20,11 @@
 
 namespace tavzip::win32 {
 
-TAuthenticateDialog::~TAuthenticateDialog() {
+TfrmAuthenticate::~TfrmAuthenticate() {
     if (font_) DeleteObject(font_);
 }
 
-bool TAuthenticateDialog::GetCredentials(std::string& user, std::string& password) {
+bool TfrmAuthenticate::GetCredentials(std::string& user, std::string& password) {
     // The program's windows stay disabled while the dialog is open, as
     // under any modal window of the program.
     INT_PTR result = IDCANCEL;
@@ -33,7 +33,7 @@ bool TAuthenticateDialog::GetCredentials(std::string& user, std::string& passwor
         const std::vector<DWORD> dialogTemplate = EmptyDialogTemplate(WideOf(TAuthenticateRules::Caption).c_str());
         result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
                                          reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), nullptr,
-                                         &TAuthenticateDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+                                         &TfrmAuthenticate::DialogProc, reinterpret_cast<LPARAM>(this));
     }
     window_ = nullptr;
     if (result != IDOK) return false;
@@ -42,16 +42,16 @@ bool TAuthenticateDialog::GetCredentials(std::string& user, std::string& passwor
     return true;
 }
 
-INT_PTR CALLBACK TAuthenticateDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK TfrmAuthenticate::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<TAuthenticateDialog*>(lParam);
+        auto* self = reinterpret_cast<TfrmAuthenticate*>(lParam);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
         self->window_ = window;
         self->CreateControls();
         SetFocus(GetDlgItem(window, idUser));
         return FALSE;  // the focus is set
     }
-    auto* self = reinterpret_cast<TAuthenticateDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    auto* self = reinterpret_cast<TfrmAuthenticate*>(GetWindowLongPtrW(window, DWLP_USER));
     if (!self) return FALSE;
     switch (message) {
         case WM_COMMAND: {
@@ -83,7 +83,7 @@ INT_PTR CALLBACK TAuthenticateDialog::DialogProc(HWND window, UINT message, WPAR
     return FALSE;
 }
 
-void TAuthenticateDialog::CreateControls() {
+void TfrmAuthenticate::CreateControls() {
     const UINT dpi = DpiOf(window_);
     font_ = CreateFormFont(dpi);
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -141,7 +141,7 @@ void TAuthenticateDialog::CreateControls() {
     }
 }
 
-void TAuthenticateDialog::ledUserChange() {
+void TfrmAuthenticate::ledUserChange() {
     const bool enabled = TAuthenticateRules::OkEnabled(WindowText(GetDlgItem(window_, idUser)),
                                                        WindowText(GetDlgItem(window_, idPassword)));
     EnableWindow(GetDlgItem(window_, IDOK), enabled);

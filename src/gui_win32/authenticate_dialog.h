@@ -16,7 +16,7 @@
 
 namespace tavzip::win32 {
 
-class TAuthenticateDialog : public TCredentialsDialog {
+class TfrmAuthenticate : public TCredentialsDialog {
 public:
     // Control identifiers; OK and Cancel are the dialog manager's own.
     static constexpr int idOK = IDOK;
@@ -27,10 +27,10 @@ public:
     static constexpr int idUserLabel = 104;
     static constexpr int idPasswordLabel = 105;
 
-    TAuthenticateDialog() = default;
-    ~TAuthenticateDialog() override;
-    TAuthenticateDialog(const TAuthenticateDialog&) = delete;
-    TAuthenticateDialog& operator=(const TAuthenticateDialog&) = delete;
+    TfrmAuthenticate() = default;
+    ~TfrmAuthenticate() override;
+    TfrmAuthenticate(const TfrmAuthenticate&) = delete;
+    TfrmAuthenticate& operator=(const TfrmAuthenticate&) = delete;
 
     bool GetCredentials(std::string& user, std::string& password) override;
 

@@ -81,30 +81,12 @@ TMainForm::TMainForm(TMainFormSettings settings) : settings_(std::move(settings)
     CreateControls();
     Layout(DpiOf(window_));
 
-    TMainWindowServices services;
-    services.View = this;
     browser_.SetOwner(window_);
-    services.Browser = &browser_;
-    services.ExecutablePath = settings_.ExecutablePath;
-    services.Clock = settings_.Clock;
-    if (settings_.Shell) {
-        services.Shell = settings_.Shell;
-    } else {
-        hostShell_ = std::make_unique<THostShell>();
-        services.Shell = hostShell_.get();
-    }
-    if (settings_.CreateCredentialsDialog) {
-        services.CreateCredentialsDialog = settings_.CreateCredentialsDialog;
-    } else {
-        services.CreateCredentialsDialog = [] { return std::make_unique<TAuthenticateDialog>(); };
-    }
-    if (settings_.CreateSignInPrompt)
-        services.CreateSignInPrompt = settings_.CreateSignInPrompt;
-    else
-        services.CreateSignInPrompt = [] { return std::make_unique<TSignInDialog>(); };
-    logic_ = std::make_unique<TfrmMain>(std::move(services));
+    logic_ = std::make_unique<TfrmMain>(WindowServices(
+        *this, browser_, settings_, [] { return std::make_unique<TfrmAuthenticate>(); },
+        [] { return std::make_unique<TfrmSignIn>(); }));
     logic_->OnClose = [this] { Close(); };
-    ShowAllControls();
+    logic_->ShowAll();
 }
 
 TMainForm::~TMainForm() {
@@ -279,21 +261,7 @@ std::string TMainForm::StatusBarText() const {
     return std::string();
 }
 
-void TMainForm::ShowAllControls() {
-    for (int i = 0; i < kControlCount; ++i) {
-        const auto control = static_cast<TControl>(i);
-        ControlChanged(control, logic_->Text(control), logic_->Enabled(control));
-    }
-    CaptionChanged(logic_->Caption());
-}
-
-void TMainForm::FormCreate() {
-    try {
-        logic_->FormCreate();
-    } catch (const std::exception& e) {
-        ShowException(e.what());
-    }
-}
+void TMainForm::FormCreate() { logic_->RunFormCreate(); }
 
 void TMainForm::Show(int showCommand) {
     ShowWindow(window_, showCommand);
@@ -393,33 +361,16 @@ void TMainForm::Command(int id, int code, HWND control) {
     };
     for (const auto& [button, handler] : commands) {
         if (Control(button) == control) {
-            Click(handler);
+            logic_->RunClick(handler);
             return;
         }
     }
     if (Control(TControl::btnClose) == control) logic_->btnCloseClick();
 }
 
-void TMainForm::Click(TCommandResult (TfrmMain::*handler)()) {
-    try {
-        (logic_.get()->*handler)();
-    } catch (const std::exception& e) {
-        ShowException(e.what());
-    }
-    if (closeHeldBack_ && logic_ && !logic_->Busy()) {
-        closeHeldBack_ = false;
-        Close();
-    }
-}
-
 void TMainForm::Close() {
     if (!window_) return;
-    if (logic_ && logic_->Busy()) {
-        // A send is stopped first, if the user wants that; the window
-        // closes when the command has returned.
-        if (!logic_->Sending() || logic_->AskStopSending()) closeHeldBack_ = true;
-        return;
-    }
+    if (logic_ && !logic_->RequestClose()) return;
     DestroyWindow(window_);
 }
 

@@ -30,17 +30,7 @@
 namespace tavzip::win32 {
 
 // What the program or a test may put in place of the host's defaults.
-struct TMainFormSettings {
-    // Drive path of the program file; empty: the running executable.
-    std::string ExecutablePath;
-    // The local date and time; empty: the host clock.
-    std::function<TLocalDateTime()> Clock;
-    // The shell that opens the website; null: the system's shell.
-    TShell* Shell = nullptr;
-    // Makes the authentication dialog; empty: a TAuthenticateDialog.
-    TCredentialsDialogFactory CreateCredentialsDialog;
-    // Makes the sign-in dialog; empty: a TSignInDialog.
-    TSignInPromptFactory CreateSignInPrompt;
+struct TMainFormSettings : TMainWindowSettings {
     // Whether closing the window ends the message loop (the program's
     // window does; a test's windows do not).
     bool QuitOnClose = false;
@@ -119,11 +109,9 @@ private:
     void SizeToText(const TChild& child);
     TChild* Child(HWND window);
     void Command(int id, int code, HWND control);
-    // Runs a click handler of the logic; an error no handler caught goes to
-    // the default error display. A close held back meanwhile happens after.
-    void Click(TCommandResult (TfrmMain::*handler)());
+    // Destroys the window unless the logic holds the close back
+    // (TfrmMain::RequestClose).
     void Close();
-    void ShowAllControls();
     // Gives the keyboard focus back to the control that had it when the
     // window was last deactivated, or to the SCIS ID field.
     void RestoreFocus();
@@ -145,10 +133,8 @@ private:
     std::unique_ptr<TMeterControl> AbMeter1;
     std::unique_ptr<TMeterControl> AbMeter2;
     TShellFolderBrowser browser_;
-    std::unique_ptr<TShell> hostShell_;
     int showingText_ = 0;  // > 0 while the logic's text is put into an edit
     bool hourglass_ = false;
-    bool closeHeldBack_ = false;
     HWND focus_ = nullptr;  // the control to give the focus back to
     std::unique_ptr<TfrmMain> logic_;
 };

@@ -11,24 +11,24 @@
 
 namespace tavzip::win32 {
 
-TSignInDialog::TSignInDialog() = default;
+TfrmSignIn::TfrmSignIn() = default;
 
-TSignInDialog::~TSignInDialog() {
+TfrmSignIn::~TfrmSignIn() {
     if (window_) DestroyWindow(window_);
     delete others_;
     if (font_) DeleteObject(font_);
 }
 
-void TSignInDialog::Open() {
+void TfrmSignIn::Open() {
     if (window_) return;
     others_ = new TThreadWindowsDisabled();
     const std::vector<DWORD> dialogTemplate = EmptyDialogTemplate(L"Mail Sign-in");
     CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                               nullptr, &TSignInDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+                               nullptr, &TfrmSignIn::DialogProc, reinterpret_cast<LPARAM>(this));
     if (window_) ShowWindow(window_, SW_SHOW);
 }
 
-void TSignInDialog::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
+void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
     Open();
     if (!window_) return;
     SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
@@ -38,7 +38,7 @@ void TSignInDialog::ShowBrowserStep(const std::string& text, const std::string& 
     Poll();
 }
 
-void TSignInDialog::ShowCode(const std::string& text) {
+void TfrmSignIn::ShowCode(const std::string& text) {
     Open();
     if (!window_) return;
     SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
@@ -48,7 +48,7 @@ void TSignInDialog::ShowCode(const std::string& text) {
     Poll();
 }
 
-TSignInWait TSignInDialog::Poll() {
+TSignInWait TfrmSignIn::Poll() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -63,15 +63,15 @@ TSignInWait TSignInDialog::Poll() {
     return answer_;
 }
 
-INT_PTR CALLBACK TSignInDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK TfrmSignIn::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<TSignInDialog*>(lParam);
+        auto* self = reinterpret_cast<TfrmSignIn*>(lParam);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
         self->window_ = window;
         self->CreateControls();
         return TRUE;
     }
-    auto* self = reinterpret_cast<TSignInDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    auto* self = reinterpret_cast<TfrmSignIn*>(GetWindowLongPtrW(window, DWLP_USER));
     if (!self) return FALSE;
     switch (message) {
         case WM_COMMAND:
@@ -95,7 +95,7 @@ INT_PTR CALLBACK TSignInDialog::DialogProc(HWND window, UINT message, WPARAM wPa
     return FALSE;
 }
 
-void TSignInDialog::CreateControls() {
+void TfrmSignIn::CreateControls() {
     const UINT dpi = DpiOf(window_);
     font_ = CreateFormFont(dpi);
 

@@ -20,17 +20,17 @@ namespace tavzip::win32 {
 
 class TThreadWindowsDisabled;
 
-class TSignInDialog : public TSignInPrompt {
+class TfrmSignIn : public TSignInPrompt {
 public:
     static constexpr int idCancel = IDCANCEL;
     static constexpr int idStep = 201;
     static constexpr int idAddress = 202;
     static constexpr int idUseCode = 203;
 
-    TSignInDialog();
-    ~TSignInDialog() override;
-    TSignInDialog(const TSignInDialog&) = delete;
-    TSignInDialog& operator=(const TSignInDialog&) = delete;
+    TfrmSignIn();
+    ~TfrmSignIn() override;
+    TfrmSignIn(const TfrmSignIn&) = delete;
+    TfrmSignIn& operator=(const TfrmSignIn&) = delete;
 
     void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) override;
     void ShowCode(const std::string& text) override;

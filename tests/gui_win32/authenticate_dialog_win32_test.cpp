@@ -14,7 +14,7 @@
 namespace tavzip {
 namespace {
 
-using win32::TAuthenticateDialog;
+using win32::TfrmAuthenticate;
 
 TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
     struct TRow {
@@ -23,9 +23,9 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
         const char* Text;
     };
     const TRow rows[] = {
-        {TAuthenticateDialog::idBevel, 8, 8, 385, 161, ""},
-        {TAuthenticateDialog::idUser, 80, 40, 297, 21, ""},
-        {TAuthenticateDialog::idPassword, 80, 96, 177, 21, ""},
+        {TfrmAuthenticate::idBevel, 8, 8, 385, 161, ""},
+        {TfrmAuthenticate::idUser, 80, 40, 297, 21, ""},
+        {TfrmAuthenticate::idPassword, 80, 96, 177, 21, ""},
         {IDOK, 123, 180, 75, 25, "OK"},
         {IDCANCEL, 203, 180, 75, 25, "Cancel"},
     };
@@ -49,22 +49,22 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
         }
         // Captions on the left of their edits, ending three pixels before them.
         for (const auto& [label, edit, text] :
-             {std::tuple{TAuthenticateDialog::idUserLabel, TAuthenticateDialog::idUser, "Username: "},
-              std::tuple{TAuthenticateDialog::idPasswordLabel, TAuthenticateDialog::idPassword, "Password: "}}) {
+             {std::tuple{TfrmAuthenticate::idUserLabel, TfrmAuthenticate::idUser, "Username: "},
+              std::tuple{TfrmAuthenticate::idPasswordLabel, TfrmAuthenticate::idPassword, "Password: "}}) {
             const RECT l = testing::ChildRect(GetDlgItem(dialog, label));
             EXPECT_EQ(l.right, testing::ChildRect(GetDlgItem(dialog, edit)).left - 3);
             EXPECT_EQ(testing::TextOf(GetDlgItem(dialog, label)), text);
         }
-        EXPECT_EQ(testing::FontOf(GetDlgItem(dialog, TAuthenticateDialog::idUser)).Face, "MS Sans Serif");
+        EXPECT_EQ(testing::FontOf(GetDlgItem(dialog, TfrmAuthenticate::idUser)).Face, "MS Sans Serif");
         EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), IDOK) << "OK is the default button";
-        EXPECT_EQ(SendMessageW(GetDlgItem(dialog, TAuthenticateDialog::idPassword), EM_GETPASSWORDCHAR, 0, 0), '*');
-        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TAuthenticateDialog::idUser));
+        EXPECT_EQ(SendMessageW(GetDlgItem(dialog, TfrmAuthenticate::idPassword), EM_GETPASSWORDCHAR, 0, 0), '*');
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TfrmAuthenticate::idUser));
 
         // The OK rule itself is tested with the other window rules (app
         // tests); here the dialog applies it whenever either field changes.
         HWND ok = GetDlgItem(dialog, IDOK);
-        HWND userEdit = GetDlgItem(dialog, TAuthenticateDialog::idUser);
-        HWND passwordEdit = GetDlgItem(dialog, TAuthenticateDialog::idPassword);
+        HWND userEdit = GetDlgItem(dialog, TfrmAuthenticate::idUser);
+        HWND passwordEdit = GetDlgItem(dialog, TfrmAuthenticate::idPassword);
         const auto erase = [](HWND edit) { SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")); };
         EXPECT_FALSE(IsWindowEnabled(ok)) << "both fields empty";
         testing::TypeText(passwordEdit, " ");
@@ -77,7 +77,7 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
         EXPECT_TRUE(IsWindowEnabled(ok)) << "user name typed again";
         testing::Click(ok);
     });
-    TAuthenticateDialog dialog;
+    TfrmAuthenticate dialog;
     ASSERT_TRUE(dialog.GetCredentials(user, password));
     responder.reset();
     EXPECT_TRUE(looked);
@@ -86,12 +86,12 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
 
     // Closed by its frame: Cancel, and the texts are left alone.
     testing::TModalResponder closer([&](HWND dialog) {
-        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idUser), "a");
-        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idPassword), "b");
+        testing::TypeText(GetDlgItem(dialog, TfrmAuthenticate::idUser), "a");
+        testing::TypeText(GetDlgItem(dialog, TfrmAuthenticate::idPassword), "b");
         SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     user = password = "unchanged";
-    TAuthenticateDialog second;
+    TfrmAuthenticate second;
     EXPECT_FALSE(second.GetCredentials(user, password));
     EXPECT_EQ(user, "unchanged");
     EXPECT_EQ(password, "unchanged");

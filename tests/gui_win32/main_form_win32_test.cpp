@@ -654,10 +654,10 @@ TEST_F(MainFormWin32Test, SendAsksForALoginThroughTheDialogAndMailsTheNewestArch
     auto form = MakeForm(installation);
     bool cancelFirst = true;
     TModalResponder responder([&](HWND modal) {
-        using win32::TAuthenticateDialog;
+        using win32::TfrmAuthenticate;
         EXPECT_EQ(testing::TextOf(modal), "Mail Authentication");
-        HWND user = GetDlgItem(modal, TAuthenticateDialog::idUser);
-        HWND password = GetDlgItem(modal, TAuthenticateDialog::idPassword);
+        HWND user = GetDlgItem(modal, TfrmAuthenticate::idUser);
+        HWND password = GetDlgItem(modal, TfrmAuthenticate::idPassword);
         HWND ok = GetDlgItem(modal, IDOK);
         EXPECT_EQ(GetFocus(), user);
         EXPECT_FALSE(IsWindowEnabled(form->Handle())) << "the main window waits for the dialog";

@@ -166,12 +166,12 @@ TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
     settings.ExecutablePath = installation.ProgramPath;
     win32::TMainForm form(std::move(settings));
     testing::TModalResponder responder([&](HWND dialog) {
-        using win32::TAuthenticateDialog;
-        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idUser), "librarian");
-        testing::TypeText(GetDlgItem(dialog, TAuthenticateDialog::idPassword), "secret");
+        using win32::TfrmAuthenticate;
+        testing::TypeText(GetDlgItem(dialog, TfrmAuthenticate::idUser), "librarian");
+        testing::TypeText(GetDlgItem(dialog, TfrmAuthenticate::idPassword), "secret");
         Settle();
         EXPECT_TRUE(SaveScreenArea(dialog, out + "\\windows_authentication_dialog.bmp"));
-        ExpectPictureOf(dialog, GetDlgItem(dialog, TAuthenticateDialog::idUser),
+        ExpectPictureOf(dialog, GetDlgItem(dialog, TfrmAuthenticate::idUser),
                         out + "\\windows_authentication_dialog.bmp");
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
@@ -182,7 +182,7 @@ TEST(ScreenshotWin32Test, MainWindowAndAuthenticationDialog) {
     Settle();
     ASSERT_TRUE(SaveScreenArea(form.Handle(), out + "\\windows_main_window.bmp"));
     ExpectPictureOf(form.Handle(), form.Control("edtID"), out + "\\windows_main_window.bmp");
-    win32::TAuthenticateDialog dialog;
+    win32::TfrmAuthenticate dialog;
     std::string user, password;
     EXPECT_FALSE(dialog.GetCredentials(user, password));
     EXPECT_EQ(responder.ModalTitles.size(), 1u);
@@ -270,7 +270,7 @@ TEST(ScreenshotWin32Test, MainWindowWhileSendingAndTheStopQuestion) {
 TEST(ScreenshotWin32Test, SignInDialog) {
     const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
-    win32::TSignInDialog dialog;
+    win32::TfrmSignIn dialog;
     dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
                            "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
                            "response_type=code&client_id=...",

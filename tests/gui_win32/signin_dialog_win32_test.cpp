@@ -13,7 +13,7 @@
 namespace tavzip {
 namespace {
 
-using win32::TSignInDialog;
+using win32::TfrmSignIn;
 
 std::string ItemText(HWND dialog, int id) { return win32::WindowText(GetDlgItem(dialog, id)); }
 
@@ -22,17 +22,17 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
     HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     {
-        TSignInDialog dialog;
+        TfrmSignIn dialog;
         dialog.ShowBrowserStep("Sign in to office@school.example in your browser", "https://id.example/authorize?x=1",
                                true);
         HWND window = dialog.Handle();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(IsWindowVisible(window));
         EXPECT_FALSE(IsWindowEnabled(other));
-        EXPECT_EQ(ItemText(window, TSignInDialog::idStep), "Sign in to office@school.example in your browser");
-        EXPECT_EQ(ItemText(window, TSignInDialog::idAddress),
+        EXPECT_EQ(ItemText(window, TfrmSignIn::idStep), "Sign in to office@school.example in your browser");
+        EXPECT_EQ(ItemText(window, TfrmSignIn::idAddress),
                   "If no browser opens, go to: https://id.example/authorize?x=1");
-        EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, TSignInDialog::idUseCode)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idUseCode)));
 
         // A message posted to another window is dispatched within one poll.
         PostMessageW(other, WM_NULL, 0, 0);
@@ -40,13 +40,13 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
         MSG left;
         EXPECT_FALSE(PeekMessageW(&left, other, WM_NULL, WM_NULL, PM_NOREMOVE));
 
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(TSignInDialog::idUseCode, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(window, TSignInDialog::idUseCode)));
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(TfrmSignIn::idUseCode, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, TfrmSignIn::idUseCode)));
         EXPECT_EQ(dialog.Poll(), TSignInWait::swUseCode);
         dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH");
         EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue);
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, TSignInDialog::idUseCode)));
-        EXPECT_EQ(ItemText(window, TSignInDialog::idStep),
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idUseCode)));
+        EXPECT_EQ(ItemText(window, TfrmSignIn::idStep),
                   "To sign in, open https://id.example/device and enter the code ABCD-EFGH");
 
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -54,9 +54,9 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
     }
     EXPECT_TRUE(IsWindowEnabled(other));
     {
-        TSignInDialog google;
+        TfrmSignIn google;
         google.ShowBrowserStep("Sign in to office@school.example in your browser", "https://accounts.example/", false);
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(google.Handle(), TSignInDialog::idUseCode)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(google.Handle(), TfrmSignIn::idUseCode)));
         PostMessageW(google.Handle(), WM_CLOSE, 0, 0);  // the frame's close
         EXPECT_EQ(google.Poll(), TSignInWait::swCancel);
     }
