@@ -28,42 +28,16 @@
 namespace tavzip {
 namespace {
 
+using testing::ButtonOf;
+using testing::FindTreeItem;
+using testing::SelectInBrowser;
 using testing::TModalResponder;
+using testing::TreeItemText;
+using testing::TRunnerMailServer;
 using testing::TSampleInstallation;
+using testing::TStatusWatch;
 using win32::TMainForm;
 using win32::TMainFormSettings;
-
-// Records every text the status bar is given, with what the window showed
-// at that moment; runs a hook on each.
-class TStatusWatch {
-public:
-    struct TMoment {
-        std::string Text;
-        bool Hourglass = false;
-        int Meter1 = 0, Meter2 = 0;
-    };
-    TStatusWatch(TMainForm& form) : form_(form) {
-        SetWindowSubclass(form.Control("stbStatus"), &TStatusWatch::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
-    }
-    ~TStatusWatch() { RemoveWindowSubclass(form_.Control("stbStatus"), &TStatusWatch::Proc, 1); }
-    std::vector<TMoment> Moments;
-    std::function<void(const std::string&)> OnText;
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-        if (message == SB_SETTEXTW) {
-            auto* self = reinterpret_cast<TStatusWatch*>(data);
-            const std::string text = Utf8Of(std::wstring(reinterpret_cast<const wchar_t*>(lParam)));
-            self->Moments.push_back({text, GetCursor() == LoadCursorW(nullptr, IDC_WAIT),
-                                     self->form_.Meter(TMeter::AbMeter1).Percent(),
-                                     self->form_.Meter(TMeter::AbMeter2).Percent()});
-            if (self->OnText) self->OnText(text);
-        }
-        return result;
-    }
-    TMainForm& form_;
-};
 
 // A window over a sample installation on T:, its program in T:\Program\,
 // its clock at 15 December 2026 10:30.
@@ -427,70 +401,6 @@ TEST_F(MainFormWin32Test, ClicksAndCloseDuringAnArchiveRunWaitForIt) {
     EXPECT_TRUE(form->Closed()) << "the held-back close happened after the run";
 }
 
-// The tree item whose text is text (or ends with it, for a drive's "Label
-// (T:)"), among parent's children (the whole tree's top when parent is
-// null); with deep set, also among the items already shown below them (no
-// branch is opened for it).
-HTREEITEM FindTreeItem(HWND tree, HTREEITEM parent, const std::wstring& text, bool deep) {
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
-                                                         reinterpret_cast<LPARAM>(parent)));
-    for (; item != nullptr;
-         item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-        wchar_t label[MAX_PATH] = L"";
-        TVITEMW data{};
-        data.mask = TVIF_TEXT | TVIF_HANDLE;
-        data.hItem = item;
-        data.pszText = label;
-        data.cchTextMax = MAX_PATH;
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-        const size_t length = wcslen(label);
-        const bool isDrive = !text.empty() && text.front() == L'(';
-        if (isDrive ? length >= text.size() && _wcsicmp(label + length - text.size(), text.c_str()) == 0
-                    : _wcsicmp(label, text.c_str()) == 0)
-            return item;
-        if (deep)
-            if (const HTREEITEM found = FindTreeItem(tree, item, text, true)) return found;
-    }
-    return nullptr;
-}
-
-// Clicks folder ("T:\A\B") in the browser's tree: the drive's item
-// ("(T:)"), then each folder below it, opening the branches on the way.
-void ClickInTree(HWND tree, const std::string& folder) {
-    HTREEITEM item = FindTreeItem(tree, nullptr, L"(" + WideOf(folder.substr(0, 2)) + L")", true);
-    size_t at = 3;
-    while (item != nullptr && at < folder.size()) {
-        const size_t end = std::min(folder.find('\\', at), folder.size());
-        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-        item = FindTreeItem(tree, item, WideOf(folder.substr(at, end - at)), false);
-        at = end + 1;
-    }
-    if (item != nullptr) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-}
-
-// Selects folder in the shell's browser. The browser's own message
-// (BFFM_SETSELECTIONW) goes by parsed names, and on a loaded machine Wine's
-// browser now and then never selects a folder below the one selected; so
-// the attempts alternate between that message and a click on the folder's
-// item in the tree, which the browser reports the same way, until the
-// browser reports the folder.
-void SelectInBrowser(HWND browser, const TStBrowser& state, const std::string& folder) {
-    const std::wstring path = WideOf(folder);
-    const HWND tree = FindWindowExW(browser, nullptr, WC_TREEVIEWW, nullptr);
-    const ULONGLONG giveUpAt = GetTickCount64() + 15000;
-    for (int attempt = 0; state.SelectedFolder != folder && GetTickCount64() < giveUpAt; ++attempt) {
-        if (attempt % 2 == 0 || tree == nullptr)
-            SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
-        else
-            ClickInTree(tree, folder);
-        if (state.SelectedFolder == folder) break;
-        testing::PumpMessages();
-        Sleep(25);
-    }
-}
-
-HWND ButtonOf(HWND dialog, int id) { return GetDlgItem(dialog, id); }
-
 TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStartsAtTheLastFolder) {
     TSampleInstallation installation;
     installation.Write("Schools/Library");  // a second installation the drive scan does not find
@@ -530,17 +440,6 @@ TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStarts
     EXPECT_EQ(form->StatusBarText(), "");
     EXPECT_EQ(Text(*form, "edtData"), "T:\\Schools\\Library");
     EXPECT_TRUE(responder.Boxes.empty());
-}
-
-std::wstring TreeItemText(HWND tree, HTREEITEM item) {
-    wchar_t label[MAX_PATH] = L"";
-    TVITEMW data{};
-    data.mask = TVIF_TEXT | TVIF_HANDLE;
-    data.hItem = item;
-    data.pszText = label;
-    data.cchTextMax = MAX_PATH;
-    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-    return label;
 }
 
 // An item of the tree that is no file-system folder (the computer that
@@ -622,26 +521,6 @@ TEST_F(MainFormWin32Test, TheWebsiteButtonReportsShellErrorsInABoxCaptionedError
     EXPECT_EQ(responder.Boxes[0].Text, "Error: File not found");
     EXPECT_FALSE(responder.Boxes[0].HasIcon);
 }
-
-// The aiosmtpd server the test run started on the Linux side: its port
-// and the folder it writes what it receives to (N.summary, N.attachment).
-struct TRunnerMailServer {
-    int Port = 0;
-    std::string Folder;
-    TRunnerMailServer() {
-        const char* port = std::getenv("TAVZIP_AIOSMTPD_PORT");
-        const char* folder = std::getenv("TAVZIP_AIOSMTPD_OUT");
-        if (port && folder) {
-            Port = std::atoi(port);
-            Folder = folder;
-        }
-    }
-    std::string Summary(int index) const {
-        const std::string path = Folder + "\\" + std::to_string(index) + ".summary";
-        for (int i = 0; i < 500 && GetFileAttributesW(WideOf(path).c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
-        return testing::ReadHostFile(path);
-    }
-};
 
 // Mail through the authentication dialog to Debian's aiosmtpd, which the
 // test run starts with the login librarian / s3cret.

@@ -1,8 +1,13 @@
 #include "window_test_support.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+
+#include "support/temp_drive.h"
 
 namespace tavzip::testing {
 
@@ -162,6 +167,98 @@ void PumpMessages() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+TStatusWatch::TStatusWatch(win32::TMainForm& form) : form_(form) {
+    SetWindowSubclass(form.Control("stbStatus"), &TStatusWatch::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+TStatusWatch::~TStatusWatch() { RemoveWindowSubclass(form_.Control("stbStatus"), &TStatusWatch::Proc, 1); }
+
+LRESULT CALLBACK TStatusWatch::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR data) {
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    if (message == SB_SETTEXTW) {
+        auto* self = reinterpret_cast<TStatusWatch*>(data);
+        const std::string text = Utf8Of(std::wstring(reinterpret_cast<const wchar_t*>(lParam)));
+        self->Moments.push_back({text, GetCursor() == LoadCursorW(nullptr, IDC_WAIT),
+                                 self->form_.Meter(TMeter::AbMeter1).Percent(),
+                                 self->form_.Meter(TMeter::AbMeter2).Percent()});
+        if (self->OnText) self->OnText(text);
+    }
+    return result;
+}
+
+HWND ButtonOf(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+
+std::wstring TreeItemText(HWND tree, HTREEITEM item) {
+    wchar_t label[MAX_PATH] = L"";
+    TVITEMW data{};
+    data.mask = TVIF_TEXT | TVIF_HANDLE;
+    data.hItem = item;
+    data.pszText = label;
+    data.cchTextMax = MAX_PATH;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    return label;
+}
+
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM parent, const std::wstring& text, bool deep) {
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
+                                                         reinterpret_cast<LPARAM>(parent)));
+    for (; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        const std::wstring label = TreeItemText(tree, item);
+        const size_t length = label.size();
+        const bool isDrive = !text.empty() && text.front() == L'(';
+        if (isDrive ? length >= text.size() && _wcsicmp(label.c_str() + length - text.size(), text.c_str()) == 0
+                    : _wcsicmp(label.c_str(), text.c_str()) == 0)
+            return item;
+        if (deep)
+            if (const HTREEITEM found = FindTreeItem(tree, item, text, true)) return found;
+    }
+    return nullptr;
+}
+
+void ClickInTree(HWND tree, const std::string& folder) {
+    HTREEITEM item = FindTreeItem(tree, nullptr, L"(" + WideOf(folder.substr(0, 2)) + L")", true);
+    size_t at = 3;
+    while (item != nullptr && at < folder.size()) {
+        const size_t end = std::min(folder.find('\\', at), folder.size());
+        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        item = FindTreeItem(tree, item, WideOf(folder.substr(at, end - at)), false);
+        at = end + 1;
+    }
+    if (item != nullptr) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+void SelectInBrowser(HWND browser, const TStBrowser& state, const std::string& folder) {
+    const std::wstring path = WideOf(folder);
+    const HWND tree = FindWindowExW(browser, nullptr, WC_TREEVIEWW, nullptr);
+    const ULONGLONG giveUpAt = GetTickCount64() + 15000;
+    for (int attempt = 0; state.SelectedFolder != folder && GetTickCount64() < giveUpAt; ++attempt) {
+        if (attempt % 2 == 0 || tree == nullptr)
+            SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        else
+            ClickInTree(tree, folder);
+        if (state.SelectedFolder == folder) break;
+        PumpMessages();
+        Sleep(25);
+    }
+}
+
+TRunnerMailServer::TRunnerMailServer() {
+    const char* port = std::getenv("TAVZIP_AIOSMTPD_PORT");
+    const char* folder = std::getenv("TAVZIP_AIOSMTPD_OUT");
+    if (port && folder) {
+        Port = std::atoi(port);
+        Folder = folder;
+    }
+}
+
+std::string TRunnerMailServer::Summary(int index) const {
+    const std::string path = Folder + "\\" + std::to_string(index) + ".summary";
+    for (int i = 0; i < 500 && GetFileAttributesW(WideOf(path).c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+    return ReadHostFile(path);
 }
 
 }  // namespace tavzip::testing

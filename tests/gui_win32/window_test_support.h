@@ -1,7 +1,9 @@
 // Helpers of the Win32 window tests: typing into and clicking native
-// controls, reading them back, and a responder that answers the modal
-// windows a command opens (message boxes, the authentication dialog, the
-// folder browser) while the command waits in their message loop.
+// controls, reading them back, a responder that answers the modal windows
+// a command opens (message boxes, the authentication dialog, the folder
+// browser) while the command waits in their message loop, a watch on the
+// main window's status bar, the folder browser's tree driven as a user
+// drives it, and the mail server the test run starts.
 //
 // The responder polls on a thread timer, which every message loop of the
 // thread dispatches, the modal ones included.
@@ -11,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_browser.h"
+#include "gui_win32/main_form.h"
 #include "platform/windows_api.h"
+
+#include <commctrl.h>  // after the Windows API it builds on
 
 namespace tavzip::testing {
 
@@ -82,5 +88,58 @@ private:
 
 // Lets the thread handle what is pending.
 void PumpMessages();
+
+// Records every text the main window's status bar is given, with what the
+// window showed at that moment; runs a hook on each.
+class TStatusWatch {
+public:
+    struct TMoment {
+        std::string Text;
+        bool Hourglass = false;
+        int Meter1 = 0, Meter2 = 0;
+    };
+    explicit TStatusWatch(win32::TMainForm& form);
+    ~TStatusWatch();
+    TStatusWatch(const TStatusWatch&) = delete;
+    TStatusWatch& operator=(const TStatusWatch&) = delete;
+    std::vector<TMoment> Moments;
+    std::function<void(const std::string&)> OnText;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
+    win32::TMainForm& form_;
+};
+
+// A dialog's button by its identifier (IDOK, IDCANCEL).
+HWND ButtonOf(HWND dialog, int id);
+// The text of a tree item.
+std::wstring TreeItemText(HWND tree, HTREEITEM item);
+// The tree item whose text is text (or ends with it, for a drive's "Label
+// (T:)"), among parent's children (the whole tree's top when parent is
+// null); with deep set, also among the items already shown below them (no
+// branch is opened for it).
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM parent, const std::wstring& text, bool deep);
+// Clicks folder ("T:\A\B") in the browser's tree: the drive's item
+// ("(T:)"), then each folder below it, opening the branches on the way.
+void ClickInTree(HWND tree, const std::string& folder);
+// Selects folder in the shell's browser. The browser's own message
+// (BFFM_SETSELECTIONW) goes by parsed names, and on a loaded machine Wine's
+// browser now and then never selects a folder below the one selected; so
+// the attempts alternate between that message and a click on the folder's
+// item in the tree, which the browser reports the same way, until the
+// browser reports the folder (state.SelectedFolder) or 15 s have passed.
+void SelectInBrowser(HWND browser, const TStBrowser& state, const std::string& folder);
+
+// The aiosmtpd server the test run started on the Linux side: its port
+// and the folder it writes what it receives to (N.summary, N.attachment).
+// Port is 0 when the run started none.
+struct TRunnerMailServer {
+    int Port = 0;
+    std::string Folder;
+    TRunnerMailServer();
+    // The summary of the index-th message received (from 1), waiting up to
+    // ten seconds for it to be written.
+    std::string Summary(int index) const;
+};
 
 }  // namespace tavzip::testing
