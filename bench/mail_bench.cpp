@@ -47,6 +47,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +194,7 @@ struct TSinkSession {
     int64_t dataBytes = 0;   // the message as sent after 354, up to its final CRLF (the "." line not counted)
     int64_t wireIn = 0, wireOut = 0;  // bytes that crossed the socket, TLS records included
     int64_t records = 0;              // TLS records received
+    std::string cipher;               // "TLSv1.3 TLS_AES_256_GCM_SHA384"
     std::string error;
 };
 
@@ -441,6 +443,7 @@ private:
         SSL_set_msg_callback_arg(link.ssl, &link.session);
         if (SSL_accept(link.ssl) != 1) throw std::runtime_error("sink: TLS handshake failed (" + OpenSslReason() + ")");
         link.session.tls = true;
+        link.session.cipher = std::string(SSL_get_version(link.ssl)) + " " + SSL_get_cipher_name(link.ssl);
     }
 
     std::string user_, password_;
@@ -454,6 +457,14 @@ private:
     std::vector<TSinkSession> sessions_;
 };
 
+// The calling thread's CPU time: the client writes the message, and
+// encrypts it, on the thread that calls Send.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 struct TOptions {
     std::string host, from, to, subject, body, attach, user, password;
     int port = 25;
@@ -466,9 +477,11 @@ struct TSendResult {
     std::string error;
     int32_t bodyBytes = 0;
     double bodySeconds = 0;  // 0 when the body section did not end
+    double bodyCpu = 0;      // CPU time of the sending thread over the body section (the system's share included)
     double total = 0;        // the whole transaction, connect to disconnect
     std::unique_ptr<TCountingRelay> relay;
     double MBps() const { return bodySeconds > 0 ? bodyBytes / bodySeconds / 1e6 : 0; }
+    double CpuMBps() const { return bodyCpu > 0 ? bodyBytes / bodyCpu / 1e6 : 0; }
 };
 
 // One send of the message by our client to host:port (through a counting
@@ -492,9 +505,16 @@ TSendResult SendOnce(const TOptions& o, const std::string& host, int port, bool 
     TIdAttachment::Create(message.MessageParts, drivePath);
 
     Clock::time_point bodyStart{}, bodyEnd{};
-    smtp.OnWorkBegin = [&](TIdComponent&, TWorkMode, int32_t) { bodyStart = Clock::now(); };
+    double cpuStart = 0, cpuEnd = 0;
+    smtp.OnWorkBegin = [&](TIdComponent&, TWorkMode, int32_t) {
+        bodyStart = Clock::now();
+        cpuStart = ThreadCpuSeconds();
+    };
     smtp.OnWork = [&](TIdComponent&, TWorkMode, int32_t count) { r.bodyBytes = count; };
-    smtp.OnWorkEnd = [&](TIdComponent&, TWorkMode) { bodyEnd = Clock::now(); };
+    smtp.OnWorkEnd = [&](TIdComponent&, TWorkMode) {
+        bodyEnd = Clock::now();
+        cpuEnd = ThreadCpuSeconds();
+    };
 
     const auto start = Clock::now();
     try {
@@ -512,7 +532,10 @@ TSendResult SendOnce(const TOptions& o, const std::string& host, int port, bool 
     }
     r.total = std::chrono::duration<double>(Clock::now() - start).count();
     if (r.relay) r.relay->Finish();
-    if (bodyEnd > bodyStart) r.bodySeconds = std::chrono::duration<double>(bodyEnd - bodyStart).count();
+    if (bodyEnd > bodyStart) {
+        r.bodySeconds = std::chrono::duration<double>(bodyEnd - bodyStart).count();
+        r.bodyCpu = cpuEnd - cpuStart;
+    }
     return r;
 }
 
@@ -544,8 +567,7 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
     if (!tlsSink) std::printf("no --sink-cert/--sink-key: the clear run only\n");
 
     struct TBest {
-        double mbps = 0;
-        TSendResult run;
+        double mbps = 0, cpuMbps = 0;
         TSinkSession session;
     };
     TBest best[2];
@@ -560,22 +582,29 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
             const TSinkSession s = sink->WaitForSession(++done[kind]);
             if (!r.sent) PrintOutcome(r);
             allSent = allSent && r.sent && s.delivered && r.tlsActive == (kind == 1);
-            std::printf("%-5s %d/%d: body section %d bytes in %.4f s = %.1f MB/s (whole transaction %.3f s); sink: "
-                        "DATA %lld bytes, wire %lld bytes in, %lld out",
-                        label, round, repeat, r.bodyBytes, r.bodySeconds, r.MBps(), r.total,
+            std::printf("%-5s %d/%d: body section %d bytes in %.4f s = %.1f MB/s, %.4f s CPU = %.1f MB/s (whole "
+                        "transaction %.3f s); sink: DATA %lld bytes, wire %lld bytes in, %lld out",
+                        label, round, repeat, r.bodyBytes, r.bodySeconds, r.MBps(), r.bodyCpu, r.CpuMBps(), r.total,
                         static_cast<long long>(s.dataBytes), static_cast<long long>(s.wireIn),
                         static_cast<long long>(s.wireOut));
-            if (s.tls) std::printf(", %lld TLS records in", static_cast<long long>(s.records));
+            if (s.tls) std::printf(", %lld TLS records in (%s)", static_cast<long long>(s.records), s.cipher.c_str());
             if (!s.error.empty()) std::printf(" (%s)", s.error.c_str());
             std::printf("\n");
             PrintRelay(label, r);
-            if (r.sent && r.MBps() > best[kind].mbps) best[kind] = {r.MBps(), std::move(r), s};
+            if (!r.sent) continue;
+            if (r.MBps() > best[kind].mbps) {
+                best[kind].mbps = r.MBps();
+                best[kind].session = s;
+            }
+            best[kind].cpuMbps = std::max(best[kind].cpuMbps, r.CpuMBps());
         }
     }
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("best of %d: clear %.1f MB/s", repeat, best[0].mbps);
+    if (tlsSink) std::printf(", TLS %.1f MB/s, TLS/clear %.2fx", best[1].mbps, ratio(best[1].mbps, best[0].mbps));
+    std::printf("\nper CPU second of the sending thread: clear %.1f MB/s", best[0].cpuMbps);
     if (tlsSink)
-        std::printf(", TLS %.1f MB/s, TLS/clear %.2fx", best[1].mbps,
-                    best[0].mbps > 0 ? best[1].mbps / best[0].mbps : 0.0);
+        std::printf(", TLS %.1f MB/s, TLS/clear %.2fx", best[1].cpuMbps, ratio(best[1].cpuMbps, best[0].cpuMbps));
     std::printf("\n");
     if (tlsSink && best[0].session.wireIn > 0)
         std::printf("wire to the server: clear %lld bytes, TLS %lld bytes (%+.2f %%; DATA %lld and %lld bytes)\n",
