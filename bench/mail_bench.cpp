@@ -25,19 +25,22 @@
 // --sink measures the client rather than a server: a minimal SMTP server in
 // this process, on a thread of its own, listens on 127.0.0.1 (a port the
 // system picks; --host, 127.0.0.1 by default, must reach it) and takes the
-// message as fast as the loopback carries it: it reads DATA in large chunks
-// up to CRLF.CRLF and counts the bytes instead of keeping them. With
-// --sink-cert and --sink-key (a PEM certificate for the host and its key) a
-// second such server offers STARTTLS; without them only the clear run is
-// made. Each of --repeat N rounds (default 5) sends the message once in clear
-// and once over TLS, back to back, and the best body throughput of each is
-// printed with their ratio, together with what the server counted: the DATA
-// bytes, the bytes that crossed its socket each way (TLS records included),
-// and the TLS records it received. Our client takes its ordinary road in
-// both runs, the certificate checked (SSL_CERT_FILE names the sink's CA). The
-// sink offers AUTH LOGIN when --user is given and accepts only that name and
-// password. --count-wire also works here: each send then goes through the
-// relay (which costs the copy through one more thread in the timed figures).
+// message as fast as the loopback carries it: it reads DATA in large chunks up
+// to CRLF.CRLF and counts the bytes instead of keeping them. With --sink-cert
+// and --sink-key (a PEM certificate for the host and its key) a second such
+// server offers STARTTLS; without them only the clear run is made. Each of
+// --repeat N rounds (default 5) sends the message once in clear and once over
+// TLS, back to back, and the best body throughput of each is printed with
+// their ratio, by the wall clock and per CPU second of the sending thread (the
+// figure a busy machine disturbs less; the client writes and encrypts on that
+// thread, its sends' system time included), together with what the server
+// counted: the DATA bytes, the bytes that crossed its socket each way (TLS
+// records included), and the TLS records it received. Our client takes its
+// ordinary road in both runs, the certificate checked (SSL_CERT_FILE names the
+// sink's CA). The sink offers AUTH LOGIN when --user is given and accepts only
+// that name and password. --count-wire also works here: each send then goes
+// through the relay (which costs the copy through one more thread in the timed
+// figures).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
