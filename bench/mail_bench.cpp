@@ -190,6 +190,14 @@ private:
     std::thread thread_;
 };
 
+// The calling thread's CPU time, its system time included. Our client
+// writes the message, and encrypts it, on the thread that calls Send.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 // What the sink saw of one connection.
 struct TSinkSession {
     bool tls = false;        // STARTTLS was done
@@ -198,6 +206,7 @@ struct TSinkSession {
     int64_t wireIn = 0, wireOut = 0;  // bytes that crossed the socket, TLS records included
     int64_t records = 0;              // TLS records received
     std::string cipher;               // "TLSv1.3 TLS_AES_256_GCM_SHA384"
+    double dataCpu = 0;               // the sink thread's CPU time while it read DATA
     std::string error;
 };
 
@@ -422,7 +431,11 @@ private:
                 reply = name == Base64(user_) && secret == Base64(password_) ? "235 2.7.0 Authentication successful\r\n"
                                                                              : "535 5.7.8 Authentication failed\r\n";
             } else if (verb == "DATA") {
-                if (!link.Write("354 End data with <CR><LF>.<CR><LF>\r\n") || !link.ReadMessage()) return;
+                if (!link.Write("354 End data with <CR><LF>.<CR><LF>\r\n")) return;
+                const double cpuStart = ThreadCpuSeconds();
+                const bool ended = link.ReadMessage();
+                link.session.dataCpu = ThreadCpuSeconds() - cpuStart;
+                if (!ended) return;
                 link.session.delivered = true;
                 reply = "250 OK discarded\r\n";
             } else if (verb == "QUIT") {
@@ -459,14 +472,6 @@ private:
     std::condition_variable ended_;
     std::vector<TSinkSession> sessions_;
 };
-
-// The calling thread's CPU time: the client writes the message, and
-// encrypts it, on the thread that calls Send.
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
 
 struct TOptions {
     std::string host, from, to, subject, body, attach, user, password;
@@ -591,6 +596,7 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
                         static_cast<long long>(s.dataBytes), static_cast<long long>(s.wireIn),
                         static_cast<long long>(s.wireOut));
             if (s.tls) std::printf(", %lld TLS records in (%s)", static_cast<long long>(s.records), s.cipher.c_str());
+            std::printf(", %.4f s CPU for DATA", s.dataCpu);
             if (!s.error.empty()) std::printf(" (%s)", s.error.c_str());
             std::printf("\n");
             PrintRelay(label, r);
