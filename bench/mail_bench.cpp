@@ -250,16 +250,16 @@ public:
               const std::string& password)
         : user_(user), password_(password) {
         if (!certFile.empty()) {
-            context_ = SSL_CTX_new(TLS_server_method());
-            if (context_ == nullptr || SSL_CTX_use_certificate_chain_file(context_, certFile.c_str()) != 1 ||
-                SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-                SSL_CTX_check_private_key(context_) != 1)
+            context_.reset(SSL_CTX_new(TLS_server_method()));
+            if (!context_ || SSL_CTX_use_certificate_chain_file(context_.get(), certFile.c_str()) != 1 ||
+                SSL_CTX_use_PrivateKey_file(context_.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+                SSL_CTX_check_private_key(context_.get()) != 1)
                 throw std::runtime_error("sink: the certificate " + certFile + " or its key " + keyFile +
                                          " cannot be used (" + OpenSslReason() + ")");
-            SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+            SSL_CTX_set_min_proto_version(context_.get(), TLS1_2_VERSION);
             // Read what the socket has, not a record header at a time.
-            SSL_CTX_set_read_ahead(context_, 1);
-            SSL_CTX_set_default_read_buffer_len(context_, kChunk);
+            SSL_CTX_set_read_ahead(context_.get(), 1);
+            SSL_CTX_set_default_read_buffer_len(context_.get(), kChunk);
         }
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in local{};
@@ -277,14 +277,13 @@ public:
         stop_ = true;
         if (thread_.joinable()) thread_.join();
         close(listener_);
-        if (context_ != nullptr) SSL_CTX_free(context_);
     }
     int Port() const { return port_; }
-    bool OffersTls() const { return context_ != nullptr; }
-    // Waits (at most 30 s) until `count` connections have ended; the last one's session.
+    // Waits (at most 5 s: the client has already closed its side) until
+    // `count` connections have ended; the last one's session.
     TSinkSession WaitForSession(size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!ended_.wait_for(lock, std::chrono::seconds(30), [&] { return sessions_.size() >= count; })) {
+        if (!ended_.wait_for(lock, std::chrono::seconds(5), [&] { return sessions_.size() >= count; })) {
             TSinkSession none;
             none.error = "the sink saw no end of the connection";
             return none;
@@ -413,12 +412,12 @@ private:
             std::string reply;
             if (verb == "EHLO") {
                 reply = "250-sink.bench\r\n250-8BITMIME\r\n";
-                if (context_ != nullptr && link.ssl == nullptr) reply += "250-STARTTLS\r\n";
+                if (context_ && link.ssl == nullptr) reply += "250-STARTTLS\r\n";
                 if (!user_.empty()) reply += "250-AUTH LOGIN\r\n";
                 reply += "250 SMTPUTF8\r\n";
             } else if (verb == "HELO" || verb == "MAIL" || verb == "RCPT" || verb == "RSET" || verb == "NOOP") {
                 reply = "250 OK\r\n";
-            } else if (verb == "STARTTLS" && context_ != nullptr && link.ssl == nullptr) {
+            } else if (verb == "STARTTLS" && context_ && link.ssl == nullptr) {
                 if (!link.Write("220 Ready to start TLS\r\n")) return;
                 if (!link.pending.empty()) throw std::runtime_error("bytes after STARTTLS before the handshake");
                 StartTls(link);
@@ -449,7 +448,7 @@ private:
     }
 
     void StartTls(TLink& link) {
-        link.ssl = SSL_new(context_);
+        link.ssl = SSL_new(context_.get());
         BIO* socketBio = BIO_new_socket(link.fd, BIO_NOCLOSE);
         if (link.ssl == nullptr || socketBio == nullptr) throw std::runtime_error("sink: TLS cannot start");
         BIO_set_callback_ex(socketBio, CountSocketBytes);
@@ -463,7 +462,7 @@ private:
     }
 
     std::string user_, password_;
-    SSL_CTX* context_ = nullptr;
+    std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> context_{nullptr, SSL_CTX_free};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -615,7 +614,7 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
     if (tlsSink)
         std::printf(", TLS %.1f MB/s, TLS/clear %.2fx", best[1].cpuMbps, ratio(best[1].cpuMbps, best[0].cpuMbps));
     std::printf("\n");
-    if (tlsSink && best[0].session.wireIn > 0)
+    if (tlsSink && best[0].session.wireIn > 0 && best[1].session.wireIn > 0)
         std::printf("wire to the server: clear %lld bytes, TLS %lld bytes (%+.2f %%; DATA %lld and %lld bytes)\n",
                     static_cast<long long>(best[0].session.wireIn), static_cast<long long>(best[1].session.wireIn),
                     100.0 * (static_cast<double>(best[1].session.wireIn) / best[0].session.wireIn - 1),
