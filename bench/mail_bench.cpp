@@ -33,14 +33,15 @@
 // TLS, back to back, and the best body throughput of each is printed with
 // their ratio, by the wall clock and per CPU second of the sending thread (the
 // figure a busy machine disturbs less; the client writes and encrypts on that
-// thread, its sends' system time included), together with what the server
-// counted: the DATA bytes, the bytes that crossed its socket each way (TLS
-// records included), and the TLS records it received. Our client takes its
-// ordinary road in both runs, the certificate checked (SSL_CERT_FILE names the
-// sink's CA). The sink offers AUTH LOGIN when --user is given and accepts only
-// that name and password. --count-wire also works here: each send then goes
-// through the relay (which costs the copy through one more thread in the timed
-// figures).
+// thread, its sends' system time included), and the median of each round's own
+// TLS/clear ratio (the two sends of a round meet much the same load), together
+// with what the server counted: the DATA bytes, the bytes that crossed its
+// socket each way (TLS records included), and the TLS records it received. Our
+// client takes its ordinary road in both runs, the certificate checked
+// (SSL_CERT_FILE names the sink's CA). The sink offers AUTH LOGIN when --user
+// is given and accepts only that name and password. --count-wire also works
+// here: each send then goes through the relay (which costs the copy through
+// one more thread in the timed figures).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -578,9 +579,13 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
         TSinkSession session;
     };
     TBest best[2];
+    // The TLS/clear ratio of each round's pair of sends, made back to back
+    // and so under much the same load from the rest of the machine.
+    std::vector<double> pairRatios, pairCpuRatios;
     bool allSent = true;
     size_t done[2] = {0, 0};
     for (int round = 1; round <= repeat; ++round) {
+        double roundMbps[2] = {0, 0}, roundCpuMbps[2] = {0, 0};
         for (int kind = 0; kind < 2; ++kind) {
             TSmtpSink* sink = kind == 0 ? &clearSink : tlsSink.get();
             if (sink == nullptr) continue;
@@ -600,12 +605,16 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
             std::printf("\n");
             PrintRelay(label, r);
             if (!r.sent) continue;
+            roundMbps[kind] = r.MBps();
+            roundCpuMbps[kind] = r.CpuMBps();
             if (r.MBps() > best[kind].mbps) {
                 best[kind].mbps = r.MBps();
                 best[kind].session = s;
             }
             best[kind].cpuMbps = std::max(best[kind].cpuMbps, r.CpuMBps());
         }
+        if (roundMbps[0] > 0 && roundMbps[1] > 0) pairRatios.push_back(roundMbps[1] / roundMbps[0]);
+        if (roundCpuMbps[0] > 0 && roundCpuMbps[1] > 0) pairCpuRatios.push_back(roundCpuMbps[1] / roundCpuMbps[0]);
     }
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("best of %d: clear %.1f MB/s", repeat, best[0].mbps);
@@ -614,6 +623,16 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
     if (tlsSink)
         std::printf(", TLS %.1f MB/s, TLS/clear %.2fx", best[1].cpuMbps, ratio(best[1].cpuMbps, best[0].cpuMbps));
     std::printf("\n");
+    const auto printPairs = [](const char* what, std::vector<double> ratios) {
+        if (ratios.empty()) return;
+        std::sort(ratios.begin(), ratios.end());
+        const size_t n = ratios.size();
+        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        std::printf("TLS/clear of each round's pair, %s: median %.2fx (%.2fx to %.2fx over %zu rounds)\n", what, median,
+                    ratios.front(), ratios.back(), n);
+    };
+    printPairs("wall", pairRatios);
+    printPairs("CPU", pairCpuRatios);
     if (tlsSink && best[0].session.wireIn > 0 && best[1].session.wireIn > 0)
         std::printf("wire to the server: clear %lld bytes, TLS %lld bytes (%+.2f %%; DATA %lld and %lld bytes)\n",
                     static_cast<long long>(best[0].session.wireIn), static_cast<long long>(best[1].session.wireIn),
