@@ -36,12 +36,13 @@
 // thread, its sends' system time included), and the median of each round's own
 // TLS/clear ratio (the two sends of a round meet much the same load), together
 // with what the server counted: the DATA bytes, the bytes that crossed its
-// socket each way (TLS records included), and the TLS records it received. Our
-// client takes its ordinary road in both runs, the certificate checked
-// (SSL_CERT_FILE names the sink's CA). The sink offers AUTH LOGIN when --user
-// is given and accepts only that name and password. --count-wire also works
-// here: each send then goes through the relay (which costs the copy through
-// one more thread in the timed figures).
+// socket each way (TLS records included), the TLS records it received, and its
+// own CPU time for reading DATA (well below the client's: the client is what
+// is measured). Our client takes its ordinary road in both runs, the
+// certificate checked (SSL_CERT_FILE names the sink's CA). The sink offers
+// AUTH LOGIN when --user is given and accepts only that name and password.
+// --count-wire also works here: each send then goes through the relay (which
+// costs the copy through one more thread in the timed figures).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
