@@ -33,16 +33,18 @@
 // TLS, back to back, and the best body throughput of each is printed with
 // their ratio, by the wall clock and per CPU second of the sending thread (the
 // figure a busy machine disturbs less; the client writes and encrypts on that
-// thread, its sends' system time included), and the median of each round's own
-// TLS/clear ratio (the two sends of a round meet much the same load), together
-// with what the server counted: the DATA bytes, the bytes that crossed its
-// socket each way (TLS records included), the TLS records it received, and its
-// own CPU time for reading DATA (well below the client's: the client is what
-// is measured). Our client takes its ordinary road in both runs, the
-// certificate checked (SSL_CERT_FILE names the sink's CA). The sink offers
-// AUTH LOGIN when --user is given and accepts only that name and password.
-// --count-wire also works here: each send then goes through the relay (which
-// costs the copy through one more thread in the timed figures).
+// thread, its sends' system time included; each send also shows how often that
+// thread waited for the socket and how often the system gave its processor to
+// another program), and the median of each round's own TLS/clear ratio (the
+// two sends of a round meet much the same load), together with what the server
+// counted: the DATA bytes, the bytes that crossed its socket each way (TLS
+// records included), the TLS records it received, and its own CPU time for
+// reading DATA (well below the client's: the client is what is measured). Our
+// client takes its ordinary road in both runs, the certificate checked
+// (SSL_CERT_FILE names the sink's CA). The sink offers AUTH LOGIN when --user
+// is given and accepts only that name and password. --count-wire also works
+// here: each send then goes through the relay (which costs the copy through
+// one more thread in the timed figures).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -50,6 +52,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <time.h>
@@ -487,6 +490,8 @@ struct TSendResult {
     int32_t bodyBytes = 0;
     double bodySeconds = 0;  // 0 when the body section did not end
     double bodyCpu = 0;      // CPU time of the sending thread over the body section (the system's share included)
+    long bodyWaits = 0;      // times it gave up the processor over the body section (a full socket buffer)
+    long bodyPreempted = 0;  // times the system took the processor away (the rest of the machine)
     double total = 0;        // the whole transaction, connect to disconnect
     std::unique_ptr<TCountingRelay> relay;
     double MBps() const { return bodySeconds > 0 ? bodyBytes / bodySeconds / 1e6 : 0; }
@@ -515,14 +520,17 @@ TSendResult SendOnce(const TOptions& o, const std::string& host, int port, bool 
 
     Clock::time_point bodyStart{}, bodyEnd{};
     double cpuStart = 0, cpuEnd = 0;
+    rusage usageStart{}, usageEnd{};
     smtp.OnWorkBegin = [&](TIdComponent&, TWorkMode, int32_t) {
         bodyStart = Clock::now();
         cpuStart = ThreadCpuSeconds();
+        getrusage(RUSAGE_THREAD, &usageStart);
     };
     smtp.OnWork = [&](TIdComponent&, TWorkMode, int32_t count) { r.bodyBytes = count; };
     smtp.OnWorkEnd = [&](TIdComponent&, TWorkMode) {
         bodyEnd = Clock::now();
         cpuEnd = ThreadCpuSeconds();
+        getrusage(RUSAGE_THREAD, &usageEnd);
     };
 
     const auto start = Clock::now();
@@ -544,6 +552,8 @@ TSendResult SendOnce(const TOptions& o, const std::string& host, int port, bool 
     if (bodyEnd > bodyStart) {
         r.bodySeconds = std::chrono::duration<double>(bodyEnd - bodyStart).count();
         r.bodyCpu = cpuEnd - cpuStart;
+        r.bodyWaits = usageEnd.ru_nvcsw - usageStart.ru_nvcsw;
+        r.bodyPreempted = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
     }
     return r;
 }
@@ -595,9 +605,10 @@ int RunSink(TOptions o, const std::string& certFile, const std::string& keyFile,
             const TSinkSession s = sink->WaitForSession(++done[kind]);
             if (!r.sent) PrintOutcome(r);
             allSent = allSent && r.sent && s.delivered && r.tlsActive == (kind == 1);
-            std::printf("%-5s %d/%d: body section %d bytes in %.4f s = %.1f MB/s, %.4f s CPU = %.1f MB/s (whole "
-                        "transaction %.3f s); sink: DATA %lld bytes, wire %lld bytes in, %lld out",
-                        label, round, repeat, r.bodyBytes, r.bodySeconds, r.MBps(), r.bodyCpu, r.CpuMBps(), r.total,
+            std::printf("%-5s %d/%d: body section %d bytes in %.4f s = %.1f MB/s, %.4f s CPU = %.1f MB/s, %ld waits, "
+                        "%ld preempted (whole transaction %.3f s); sink: DATA %lld bytes, wire %lld bytes in, %lld out",
+                        label, round, repeat, r.bodyBytes, r.bodySeconds, r.MBps(), r.bodyCpu, r.CpuMBps(), r.bodyWaits,
+                        r.bodyPreempted, r.total,
                         static_cast<long long>(s.dataBytes), static_cast<long long>(s.wireIn),
                         static_cast<long long>(s.wireOut));
             if (s.tls) std::printf(", %lld TLS records in (%s)", static_cast<long long>(s.records), s.cipher.c_str());
