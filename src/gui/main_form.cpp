@@ -24,6 +24,8 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QValidator>
+#include <span>
+#include <type_traits>
 
 #include "app/build_settings.h"
 #include "app/main_form_design.h"

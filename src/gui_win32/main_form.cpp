@@ -164,8 +164,8 @@ void TMainForm::CreateControls() {
                 break;
             }
             case TControlKind::ckStatusBar:
-                statusBar_ = AddChild(design, STATUSCLASSNAMEW, style | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
-                                      0);
+                statusBar_ = AddChild(design, STATUSCLASSNAMEW,
+                                      style | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0);
                 SendMessageW(statusBar_, SB_SIMPLE, TRUE, 0);
                 break;
         }
