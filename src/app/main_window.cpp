@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 
 #include "app/build_settings.h"
+#include "app/main_form_design.h"
 #include "app/path_rules.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
@@ -31,18 +32,21 @@ TfrmMain::TfrmMain(TMainWindowServices services)
     const TLocalDateTime now = Now();
     startDate_ = TCalendarDate{now.year, now.month, now.day};
 
-    // The form's design: texts and enabled states at start.
-    controls_[static_cast<int>(TControl::edtWeb)].Text = UploadPageAddress();
-    controls_[static_cast<int>(TControl::lblVers)].Text = "f";
-    for (TControl c : {TControl::btnCheck, TControl::btnZip, TControl::btnSend, TControl::btnWeb, TControl::btnCopy})
-        controls_[static_cast<int>(c)].Enabled = false;
+    // The form's design: texts and enabled states at start. Buttons keep
+    // their designed captions on the window; only the texts of the edits
+    // and labels are held here.
+    for (int i = 0; i < kControlCount; ++i) {
+        const TFormControl& design = FormControl(static_cast<TControl>(i));
+        if (design.Kind != TControlKind::ckButton) controls_[i].Text = DesignedText(design);
+        controls_[i].Enabled = design.Enabled;
+    }
 
     // The meters tell the view what to show and let it process messages.
     for (TAbMeter* meter : {&AbMeter1_, &AbMeter2_}) {
         const TMeter which = meter == &AbMeter1_ ? TMeter::AbMeter1 : TMeter::AbMeter2;
-        meter->SetUsedColor(clNavy);
-        meter->SetUnusedColor(clBtnFace);
-        meter->Width = 225;
+        meter->SetUsedColor(TMainFormDesign::MeterUsedColor);
+        meter->SetUnusedColor(TMainFormDesign::MeterUnusedColor);
+        meter->Width = FindFormControl(which == TMeter::AbMeter1 ? "AbMeter1" : "AbMeter2")->Width;
         meter->OnRepaint = [this, which](TAbCustomMeter& m) { View().MeterChanged(which, m.Percent()); };
         meter->OnProcessMessages = [this] { View().ProcessMessages(); };
     }

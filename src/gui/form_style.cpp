@@ -10,16 +10,16 @@ QFont FormFont(bool bold) {
     // Where the form's face is missing, prefer faces of similar width over
     // the wide default sans-serif, so captions fit their designed places.
     static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+        QFont::insertSubstitutions(QString::fromLatin1(TMainFormDesign::FontName),
                                    {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
                                     QStringLiteral("Arimo"), QStringLiteral("Lato"),
                                     QStringLiteral("DejaVu Sans Condensed")});
         return true;
     }();
     (void)substituted;
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(QString::fromLatin1(TMainFormDesign::FontName));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
+    font.setPointSize(TMainFormDesign::FontSize);
     font.setBold(bold);
     return font;
 }

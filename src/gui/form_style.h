@@ -11,13 +11,18 @@
 #include <QFont>
 #include <QString>
 
+#include "app/main_form_design.h"
+
 class QLabel;
 class QWidget;
 
 namespace tavzip {
 
 // Sky blue of the main window's background.
-inline QColor SkyBlue() { return QColor(0xA6, 0xCA, 0xF0); }
+inline QColor SkyBlue() {
+    constexpr TAbColor color = TMainFormDesign::Color;  // 0x00BBGGRR
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
 // Navy of the meters' filled segments.
 inline QColor Navy() { return QColor(0x00, 0x00, 0x80); }
 

@@ -1,12 +1,13 @@
 // The main window on screen (see main_form.h).
 //
-// Geometry is the designed one: a fixed client area of 504 x 414 at
-// (34, 62), every control at its client position and size, labels without
-// a size sized to their text. The background is sky blue, field captions
-// are bold, the font is "MS Sans Serif" 8. Buttons show their hints as
-// tooltips; the edit fields carry theirs (property "hint") without showing
-// them. Tab order: edtID, edtWeb, edtData, btnSFolder, btnCheck, btnZip,
-// btnSend, btnWeb, btnCopy, btnClose.
+// The form and its controls are made from the main window's design
+// (app/main_form_design.h): a fixed client area at the designed place,
+// every control at its client position and size in the design's order,
+// labels without a size sized to their text, the tab order as designed.
+// Buttons show their hints as tooltips; the edit fields carry theirs
+// (property "hint") without showing them. What only this window adds
+// stays here: the word wrap of the fixed-size labels, the upper-casing
+// validator of edtID, the folder glyph, the status bar's text label.
 //
 // Texts set by the logic are shown with the widget's signals blocked, so a
 // change the logic makes never comes back to it as a user edit; only
@@ -23,8 +24,11 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QValidator>
+#include <span>
+#include <type_traits>
 
 #include "app/build_settings.h"
+#include "app/main_form_design.h"
 #include "gui/authenticate_dialog.h"
 #include "gui/signin_dialog.h"
 #include "gui/form_style.h"
@@ -64,8 +68,8 @@ TMainForm::TMainForm(TMainFormSettings settings, QWidget* parent)
     pal.setColor(QPalette::Window, SkyBlue());
     setPalette(pal);
     setAutoFillBackground(true);
-    move(34, 62);
-    setFixedSize(504, 414);
+    move(TMainFormDesign::Left, TMainFormDesign::Top);
+    setFixedSize(TMainFormDesign::ClientWidth, TMainFormDesign::ClientHeight);
 
     CreateControls();
 
@@ -85,102 +89,99 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateControls() {
-    Label3 = new QLabel(QStringLiteral("This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an "
-                                       "archive file for use in the Tavora Survey. "),
-                        this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setWordWrap(true);
-    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Place(Label3, 16, 8, 361, 41);
+    // One control a row of the design, in its order.
+    for (const TFormControl& design : TMainFormDesign::Controls) {
+        const QString text = ToQString(DesignedText(design));
+        QWidget* control = nullptr;
+        switch (design.Kind) {
+            case TControlKind::ckLabel:
+                if (design.SizedByText()) {
+                    control = AutoSizeLabel(this, text, design.Left, design.Top, design.Bold);
+                } else {
+                    auto* label = new QLabel(text, this);
+                    if (design.Bold) label->setFont(FormFont(true));
+                    label->setWordWrap(true);
+                    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                    control = label;
+                }
+                break;
+            case TControlKind::ckEdit:
+                control = CreateEdit(design.Name, design.HiddenHint(), design.Left, design.Top, design.Width,
+                                     design.Height);
+                static_cast<QLineEdit*>(control)->setText(text);
+                break;
+            case TControlKind::ckButton:
+                control = CreateButton(design.Name, design.Text, design.Tooltip(), design.Left, design.Top,
+                                       design.Width, design.Height);
+                break;
+            case TControlKind::ckMeter: {
+                auto* meter = new TMeterWidget(this);
+                meter->Meter().SetUsedColor(TMainFormDesign::MeterUsedColor);
+                meter->Meter().SetUnusedColor(TMainFormDesign::MeterUnusedColor);
+                control = meter;
+                break;
+            }
+            case TControlKind::ckStatusBar: {
+                auto* bar = new QStatusBar(this);
+                bar->setSizeGripEnabled(false);
+                QPalette barPalette = bar->palette();
+                barPalette.setColor(QPalette::Window, barPalette.color(QPalette::Button));
+                bar->setPalette(barPalette);
+                bar->setAutoFillBackground(true);
+                statusLabel_ = new QLabel(bar);
+                statusLabel_->setObjectName(QStringLiteral("stbStatusText"));
+                statusLabel_->setTextFormat(Qt::PlainText);
+                bar->addWidget(statusLabel_, 1);
+                control = bar;
+                break;
+            }
+        }
+        control->setObjectName(QString::fromLatin1(design.Name));
+        if (!design.SizedByText()) Place(control, design.Left, design.Top, design.Width, design.Height);
+        if (!design.Enabled) control->setEnabled(false);
+    }
 
-    Label4 = new QLabel(QStringLiteral("The Send button may then be used to send the archive file in an email to "
-                                       "Korvane Support or the Website button can be used to upload the results.."),
-                        this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setWordWrap(true);
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Place(Label4, 16, 56, 369, 41);
+    // The controls by their names on the form.
+    const auto take = [this](auto*& member, const char* name) {
+        member = findChild<std::remove_reference_t<decltype(member)>>(QString::fromLatin1(name),
+                                                                      Qt::FindDirectChildrenOnly);
+    };
+    take(Label1, "Label1");
+    take(Label2, "Label2");
+    take(Label3, "Label3");
+    take(Label4, "Label4");
+    take(Label5, "Label5");
+    take(Label6, "Label6");
+    take(Label7, "Label7");
+    take(Label8, "Label8");
+    take(Label9, "Label9");
+    take(edtID, "edtID");
+    take(edtWeb, "edtWeb");
+    take(edtData, "edtData");
+    take(btnSFolder, "btnSFolder");
+    take(btnCheck, "btnCheck");
+    take(lblBU, "lblBU");
+    take(lblVers, "lblVers");
+    take(AbMeter1, "AbMeter1");
+    take(AbMeter2, "AbMeter2");
+    take(btnZip, "btnZip");
+    take(btnSend, "btnSend");
+    take(btnWeb, "btnWeb");
+    take(btnCopy, "btnCopy");
+    take(btnClose, "btnClose");
+    take(stbStatus, "stbStatus");
+    for (int i = 0; i < kControlCount; ++i) {
+        take(controls_[static_cast<size_t>(i)], ControlName(static_cast<TControl>(i)));
+    }
 
-    Label5 = AutoSizeLabel(this, QStringLiteral("SCIS ID Number:"), 16, 144, true);
-    edtID = CreateEdit("edtID", "Enter SCIS school number", 120, 140, 209, 21);
     edtID->setValidator(new TUpperCaseValidator(edtID));
-
-    Label6 = AutoSizeLabel(this, QStringLiteral("Website:"), 16, 176, true);
-    edtWeb = CreateEdit("edtWeb", "Enter website for uploading results", 120, 172, 345, 21);
-
-    Label7 = AutoSizeLabel(this, QStringLiteral("Data Folder:"), 16, 208, true);
-    edtData = CreateEdit("edtData", "Enter data folder location", 120, 204, 345, 21);
-
-    btnSFolder = CreateButton("btnSFolder", "", "Select the required folder", 472, 204, 21, 21);
     btnSFolder->setIcon(FolderGlyph());
 
-    btnCheck = CreateButton("btnCheck", "Check data folder", "Check data folder for details", 8, 240, 105, 25);
-    Label8 = AutoSizeLabel(this, QStringLiteral("Last backed up on: "), 125, 240, true);
-    lblBU = AutoSizeLabel(this, QString(), 240, 240, false);
-    lblBU->setObjectName(QStringLiteral("lblBU"));
-    Label9 = AutoSizeLabel(this, QStringLiteral("Utilities version: "), 144, 264, true);
-    lblVers = AutoSizeLabel(this, QStringLiteral("f"), 240, 264, false);
-    lblVers->setObjectName(QStringLiteral("lblVers"));
-
-    Label1 = AutoSizeLabel(this, QStringLiteral("Item Progress"), 16, 320, true);
-    AbMeter1 = new TMeterWidget(this);
-    AbMeter1->setObjectName(QStringLiteral("AbMeter1"));
-    AbMeter1->Meter().SetUsedColor(clNavy);
-    Place(AbMeter1, 120, 320, 225, 16);
-    Label2 = AutoSizeLabel(this, QStringLiteral("Archive Progress"), 16, 344, true);
-    AbMeter2 = new TMeterWidget(this);
-    AbMeter2->setObjectName(QStringLiteral("AbMeter2"));
-    AbMeter2->Meter().SetUsedColor(clNavy);
-    Place(AbMeter2, 120, 344, 225, 16);
-
-    btnZip = CreateButton("btnZip", "&Zip files", "Create archive TAV file", 411, 8, 75, 25);
-    btnSend = CreateButton("btnSend", "&Send", "Send archive TAV file in email to Korvane Support", 410, 40, 75, 25);
-    btnWeb = CreateButton("btnWeb", "&Website", "Load website", 410, 72, 75, 25);
-    btnCopy = CreateButton("btnCopy", "Copy &file", "Copy zip file", 410, 104, 75, 25);
-    btnClose = CreateButton("btnClose", "&Close", "Close the program", 411, 136, 75, 25);
-
-    stbStatus = new QStatusBar(this);
-    stbStatus->setObjectName(QStringLiteral("stbStatus"));
-    stbStatus->setSizeGripEnabled(false);
-    QPalette barPalette = stbStatus->palette();
-    barPalette.setColor(QPalette::Window, barPalette.color(QPalette::Button));
-    stbStatus->setPalette(barPalette);
-    stbStatus->setAutoFillBackground(true);
-    statusLabel_ = new QLabel(stbStatus);
-    statusLabel_->setObjectName(QStringLiteral("stbStatusText"));
-    statusLabel_->setTextFormat(Qt::PlainText);
-    stbStatus->addWidget(statusLabel_, 1);
-    Place(stbStatus, 0, 395, 504, 19);
-
-    const std::pair<QLabel*, const char*> labelNames[] = {{Label1, "Label1"}, {Label2, "Label2"}, {Label5, "Label5"},
-                                                           {Label6, "Label6"}, {Label7, "Label7"}, {Label8, "Label8"},
-                                                           {Label9, "Label9"}};
-    for (const auto& [label, name] : labelNames) label->setObjectName(QString::fromLatin1(name));
-
-    for (QPushButton* b : {btnCheck, btnZip, btnSend, btnWeb, btnCopy}) b->setEnabled(false);
-
-    setTabOrder(edtID, edtWeb);
-    setTabOrder(edtWeb, edtData);
-    setTabOrder(edtData, btnSFolder);
-    setTabOrder(btnSFolder, btnCheck);
-    setTabOrder(btnCheck, btnZip);
-    setTabOrder(btnZip, btnSend);
-    setTabOrder(btnSend, btnWeb);
-    setTabOrder(btnWeb, btnCopy);
-    setTabOrder(btnCopy, btnClose);
-
-    controls_[static_cast<size_t>(TControl::edtID)] = edtID;
-    controls_[static_cast<size_t>(TControl::edtWeb)] = edtWeb;
-    controls_[static_cast<size_t>(TControl::edtData)] = edtData;
-    controls_[static_cast<size_t>(TControl::btnSFolder)] = btnSFolder;
-    controls_[static_cast<size_t>(TControl::btnCheck)] = btnCheck;
-    controls_[static_cast<size_t>(TControl::lblBU)] = lblBU;
-    controls_[static_cast<size_t>(TControl::lblVers)] = lblVers;
-    controls_[static_cast<size_t>(TControl::btnZip)] = btnZip;
-    controls_[static_cast<size_t>(TControl::btnSend)] = btnSend;
-    controls_[static_cast<size_t>(TControl::btnWeb)] = btnWeb;
-    controls_[static_cast<size_t>(TControl::btnCopy)] = btnCopy;
-    controls_[static_cast<size_t>(TControl::btnClose)] = btnClose;
+    const std::span<const char* const> order = TabOrder();
+    for (size_t i = 1; i < order.size(); ++i) {
+        setTabOrder(findChild<QWidget*>(QString::fromLatin1(order[i - 1]), Qt::FindDirectChildrenOnly),
+                    findChild<QWidget*>(QString::fromLatin1(order[i]), Qt::FindDirectChildrenOnly));
+    }
 
     connect(edtID, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(TControl::edtID, t); });
     connect(edtWeb, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(TControl::edtWeb, t); });

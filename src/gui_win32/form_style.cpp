@@ -43,9 +43,10 @@ UINT DpiOf(HWND window) {
 }
 
 HFONT CreateFormFont(UINT dpi, bool bold) {
-    return CreateFontW(-MulDiv(8, static_cast<int>(dpi), 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    return CreateFontW(-MulDiv(TMainFormDesign::FontSize, static_cast<int>(dpi), 72), 0, 0, 0,
+                       bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                       WideOf(TMainFormDesign::FontName).c_str());
 }
 
 void SetClientSize(HWND window, int left, int top, int width, int height, UINT dpi) {

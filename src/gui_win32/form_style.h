@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_design.h"
 #include "app/meter.h"
 #include "platform/windows_api.h"
 
 namespace tavzip::win32 {
 
 // Sky blue of the main window's background.
-constexpr COLORREF kSkyBlue = RGB(0xA6, 0xCA, 0xF0);
+constexpr COLORREF kSkyBlue = TMainFormDesign::Color;  // both 0x00BBGGRR
 
 // The COLORREF of a meter colour: system colours (button face, shadow,
 // highlight) from the system, others are already 0x00BBGGRR values.

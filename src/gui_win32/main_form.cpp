@@ -1,14 +1,15 @@
 // The main window in Win32 (see main_form.h).
 //
-// Geometry is the designed one, scaled to the DPI: a client area of
-// 504 x 414 at (34, 62) in a single fixed frame with a system menu and a
-// minimise box, every control at its client position and size, labels
-// without a size sized to their text. The background is sky blue, field
-// captions are bold, the font is "MS Sans Serif" 8. Buttons show their
+// The form and its controls are made from the main window's design
+// (app/main_form_design.h), scaled to the DPI: a client area at the
+// designed place in a single fixed frame with a system menu and a minimise
+// box, every control at its client position and size in the design's
+// order, labels without a size sized to their text. Buttons show their
 // hints as tooltips; the edit fields carry theirs without showing them. The
-// controls are created in tab order (edtID, edtWeb, edtData, btnSFolder,
-// btnCheck, btnZip, btnSend, btnWeb, btnCopy, btnClose), and the message
-// loop gives the window the dialog keys (Tab, Alt+letter, Enter).
+// controls that take the focus are created in tab order, and the message
+// loop gives the window the dialog keys (Tab, Alt+letter, Enter). What only
+// this window adds stays here: the upper-casing style of edtID, the folder
+// icon, the status bar's simple panel.
 //
 // Texts set by the logic are put into the edits with their change
 // notification ignored, so a change the logic makes never comes back to it
@@ -18,6 +19,9 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+
+#include <string_view>
+#include <utility>
 
 #include "app/build_settings.h"
 #include "gui_win32/authenticate_dialog.h"
@@ -72,8 +76,9 @@ TMainForm::TMainForm(TMainFormSettings settings) : settings_(std::move(settings)
 
     const std::wstring title = WideOf(ApplicationTitle());
     window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), title.c_str(),
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 34, 62,
-                              504, 414, nullptr, nullptr, instance, this);
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                              TMainFormDesign::Left, TMainFormDesign::Top, TMainFormDesign::ClientWidth,
+                              TMainFormDesign::ClientHeight, nullptr, nullptr, instance, this);
     SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(background_));
     if (icon_) SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     if (smallIcon_) SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
@@ -105,70 +110,51 @@ TMainForm::~TMainForm() {
     }
 }
 
-HWND TMainForm::AddChild(const wchar_t* cls, const std::string& name, const std::string& text, DWORD style,
-                         DWORD exStyle, int left, int top, int width, int height, bool bold, const std::string& hint) {
+HWND TMainForm::AddChild(const TFormControl& design, const wchar_t* cls, DWORD style, DWORD exStyle) {
     const int id = kFirstControlId + static_cast<int>(children_.size());
-    HWND control = CreateWindowExW(exStyle, cls, WideOf(text).c_str(), WS_CHILD | WS_VISIBLE | style, left, top,
-                                   width < 0 ? 0 : width, height < 0 ? 0 : height, window_,
+    const int width = design.SizedByText() ? 0 : design.Width;
+    const int height = design.SizedByText() ? 0 : design.Height;
+    HWND control = CreateWindowExW(exStyle, cls, WideOf(DesignedText(design)).c_str(), WS_CHILD | WS_VISIBLE | style,
+                                   design.Left, design.Top, width, height, window_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                    nullptr);
-    children_.push_back({name, control, left, top, width, height, bold, hint});
+    children_.push_back({&design, control});
     return control;
 }
 
 void TMainForm::CreateControls() {
-    const DWORD label = SS_LEFT | SS_NOPREFIX;
-    const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
-    const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
-    // Tab order is creation order: the controls that take the focus are
-    // created in it; labels and meters take none.
-    AddChild(L"STATIC", "Label3",
-             "This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an archive file for use in "
-             "the Tavora Survey. ",
-             label, 0, 16, 8, 361, 41);
-    AddChild(L"STATIC", "Label4",
-             "The Send button may then be used to send the archive file in an email to Korvane Support or the "
-             "Website button can be used to upload the results..",
-             label, 0, 16, 56, 369, 41);
-    AddChild(L"STATIC", "Label5", "SCIS ID Number:", label, 0, 16, 144, -1, -1, true);
-    controls_[static_cast<size_t>(TControl::edtID)] = AddChild(
-        L"EDIT", "edtID", "", edit | ES_UPPERCASE, WS_EX_CLIENTEDGE, 120, 140, 209, 21, false,
-        "Enter SCIS school number");
-    AddChild(L"STATIC", "Label6", "Website:", label, 0, 16, 176, -1, -1, true);
-    controls_[static_cast<size_t>(TControl::edtWeb)] = AddChild(
-        L"EDIT", "edtWeb", "", edit, WS_EX_CLIENTEDGE, 120, 172, 345, 21, false, "Enter website for uploading results");
-    AddChild(L"STATIC", "Label7", "Data Folder:", label, 0, 16, 208, -1, -1, true);
-    controls_[static_cast<size_t>(TControl::edtData)] = AddChild(
-        L"EDIT", "edtData", "", edit, WS_EX_CLIENTEDGE, 120, 204, 345, 21, false, "Enter data folder location");
-    controls_[static_cast<size_t>(TControl::btnSFolder)] = AddChild(
-        L"BUTTON", "btnSFolder", "", button | BS_ICON, 0, 472, 204, 21, 21, false, "Select the required folder");
-    controls_[static_cast<size_t>(TControl::btnCheck)] = AddChild(
-        L"BUTTON", "btnCheck", "Check data folder", button, 0, 8, 240, 105, 25, false, "Check data folder for details");
-    AddChild(L"STATIC", "Label8", "Last backed up on: ", label, 0, 125, 240, -1, -1, true);
-    controls_[static_cast<size_t>(TControl::lblBU)] = AddChild(L"STATIC", "lblBU", "", label, 0, 240, 240, -1, -1);
-    AddChild(L"STATIC", "Label9", "Utilities version: ", label, 0, 144, 264, -1, -1, true);
-    controls_[static_cast<size_t>(TControl::lblVers)] = AddChild(L"STATIC", "lblVers", "f", label, 0, 240, 264, -1, -1);
-    AddChild(L"STATIC", "Label1", "Item Progress", label, 0, 16, 320, -1, -1, true);
-    AbMeter1 = std::make_unique<TMeterControl>(window_);
-    children_.push_back({"AbMeter1", AbMeter1->Handle(), 120, 320, 225, 16, false, ""});
-    AddChild(L"STATIC", "Label2", "Archive Progress", label, 0, 16, 344, -1, -1, true);
-    AbMeter2 = std::make_unique<TMeterControl>(window_);
-    children_.push_back({"AbMeter2", AbMeter2->Handle(), 120, 344, 225, 16, false, ""});
-    for (TMeterControl* meter : {AbMeter1.get(), AbMeter2.get()}) meter->Meter().SetUsedColor(clNavy);
-    controls_[static_cast<size_t>(TControl::btnZip)] =
-        AddChild(L"BUTTON", "btnZip", "&Zip files", button, 0, 411, 8, 75, 25, false, "Create archive TAV file");
-    controls_[static_cast<size_t>(TControl::btnSend)] =
-        AddChild(L"BUTTON", "btnSend", "&Send", button, 0, 410, 40, 75, 25, false,
-                 "Send archive TAV file in email to Korvane Support");
-    controls_[static_cast<size_t>(TControl::btnWeb)] =
-        AddChild(L"BUTTON", "btnWeb", "&Website", button, 0, 410, 72, 75, 25, false, "Load website");
-    controls_[static_cast<size_t>(TControl::btnCopy)] =
-        AddChild(L"BUTTON", "btnCopy", "Copy &file", button, 0, 410, 104, 75, 25, false, "Copy zip file");
-    controls_[static_cast<size_t>(TControl::btnClose)] =
-        AddChild(L"BUTTON", "btnClose", "&Close", button, 0, 411, 136, 75, 25, false, "Close the program");
-    statusBar_ = AddChild(STATUSCLASSNAMEW, "stbStatus", "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0, 0,
-                          395, 504, 19);
-    SendMessageW(statusBar_, SB_SIMPLE, TRUE, 0);
+    // What this window adds to a control of the design.
+    const std::pair<std::string_view, DWORD> extraStyles[] = {{"edtID", ES_UPPERCASE}, {"btnSFolder", BS_ICON}};
+    // One control a row of the design, in its order. Tab order is creation
+    // order: the controls that take the focus stand in the design in it.
+    for (const TFormControl& design : TMainFormDesign::Controls) {
+        DWORD style = design.TabOrder != TFormControl::NoTabStop ? WS_TABSTOP : 0;
+        if (!design.Enabled) style |= WS_DISABLED;
+        for (const auto& [name, extra] : extraStyles) {
+            if (name == design.Name) style |= extra;
+        }
+        switch (design.Kind) {
+            case TControlKind::ckLabel: AddChild(design, L"STATIC", style | SS_LEFT | SS_NOPREFIX, 0); break;
+            case TControlKind::ckEdit: AddChild(design, L"EDIT", style | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE); break;
+            case TControlKind::ckButton: AddChild(design, L"BUTTON", style | BS_PUSHBUTTON, 0); break;
+            case TControlKind::ckMeter: {
+                auto meter = std::make_unique<TMeterControl>(window_);
+                meter->Meter().SetUsedColor(TMainFormDesign::MeterUsedColor);
+                meter->Meter().SetUnusedColor(TMainFormDesign::MeterUnusedColor);
+                children_.push_back({&design, meter->Handle()});
+                (std::string_view(design.Name) == "AbMeter1" ? AbMeter1 : AbMeter2) = std::move(meter);
+                break;
+            }
+            case TControlKind::ckStatusBar:
+                statusBar_ = AddChild(design, STATUSCLASSNAMEW,
+                                      style | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0);
+                SendMessageW(statusBar_, SB_SIMPLE, TRUE, 0);
+                break;
+        }
+    }
+    for (int i = 0; i < kControlCount; ++i) {
+        controls_[static_cast<size_t>(i)] = Control(ControlName(static_cast<TControl>(i)));
+    }
 
     // The folder picture: the shell's small folder icon, greyed when disabled.
     SHFILEINFOW info{};
@@ -183,10 +169,8 @@ void TMainForm::CreateControls() {
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
     for (const TChild& child : children_) {
-        wchar_t cls[16] = L"";
-        GetClassNameW(child.Window, cls, 16);
-        if (child.Hint.empty() || lstrcmpiW(cls, L"BUTTON") != 0) continue;
-        std::wstring text = WideOf(child.Hint);
+        if (!child.Design->ShowHint) continue;
+        std::wstring text = WideOf(child.Design->Hint);
         TOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -207,23 +191,26 @@ void TMainForm::Layout(UINT dpi) {
     RECT frame;
     GetWindowRect(window_, &frame);
     const bool first = !IsWindowVisible(window_);
-    SetClientSize(window_, first ? Scaled(34, dpi) : frame.left, first ? Scaled(62, dpi) : frame.top,
-                  Scaled(504, dpi), Scaled(414, dpi), dpi);
+    SetClientSize(window_, first ? Scaled(TMainFormDesign::Left, dpi) : frame.left,
+                  first ? Scaled(TMainFormDesign::Top, dpi) : frame.top, Scaled(TMainFormDesign::ClientWidth, dpi),
+                  Scaled(TMainFormDesign::ClientHeight, dpi), dpi);
     for (const TChild& child : children_) {
-        SendMessageW(child.Window, WM_SETFONT, reinterpret_cast<WPARAM>(child.Bold ? boldFont_ : font_), FALSE);
-        if (child.Width < 0) {
+        const TFormControl& design = *child.Design;
+        SendMessageW(child.Window, WM_SETFONT, reinterpret_cast<WPARAM>(design.Bold ? boldFont_ : font_), FALSE);
+        if (design.SizedByText()) {
             SizeToText(child);
         } else {
-            SetWindowPos(child.Window, nullptr, Scaled(child.Left, dpi), Scaled(child.Top, dpi),
-                         Scaled(child.Width, dpi), Scaled(child.Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(child.Window, nullptr, Scaled(design.Left, dpi), Scaled(design.Top, dpi),
+                         Scaled(design.Width, dpi), Scaled(design.Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
     InvalidateRect(window_, nullptr, TRUE);
 }
 
 void TMainForm::SizeToText(const TChild& child) {
-    const SIZE size = TextExtent(window_, child.Bold ? boldFont_ : font_, WideOf(WindowText(child.Window)));
-    SetWindowPos(child.Window, nullptr, Scaled(child.Left, dpi_), Scaled(child.Top, dpi_), size.cx, size.cy,
+    const TFormControl& design = *child.Design;
+    const SIZE size = TextExtent(window_, design.Bold ? boldFont_ : font_, WideOf(WindowText(child.Window)));
+    SetWindowPos(child.Window, nullptr, Scaled(design.Left, dpi_), Scaled(design.Top, dpi_), size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -236,14 +223,14 @@ TMainForm::TChild* TMainForm::Child(HWND window) {
 
 HWND TMainForm::Control(const std::string& name) const {
     for (const TChild& child : children_) {
-        if (child.Name == name) return child.Window;
+        if (name == child.Design->Name) return child.Window;
     }
     return nullptr;
 }
 
 std::string TMainForm::Hint(const std::string& name) const {
     for (const TChild& child : children_) {
-        if (child.Name == name) return child.Hint;
+        if (name == child.Design->Name) return child.Design->Hint;
     }
     return std::string();
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_design.h"
 #include "app/main_window.h"
 #include "gui_win32/folder_browser.h"
 #include "gui_win32/meter_control.h"
@@ -91,19 +92,16 @@ public:
     static const wchar_t* ClassName();
 
 private:
+    // A control of the form and the row of the design it is made from.
     struct TChild {
-        std::string Name;
+        const TFormControl* Design = nullptr;
         HWND Window = nullptr;
-        int Left = 0, Top = 0, Width = -1, Height = -1;  // -1: sized to the text
-        bool Bold = false;
-        std::string Hint;
     };
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    HWND AddChild(const wchar_t* cls, const std::string& name, const std::string& text, DWORD style, DWORD exStyle,
-                  int left, int top, int width, int height, bool bold = false, const std::string& hint = "");
+    HWND AddChild(const TFormControl& design, const wchar_t* cls, DWORD style, DWORD exStyle);
     // Places every control at the window's DPI, with the fonts of that DPI.
     void Layout(UINT dpi);
     void SizeToText(const TChild& child);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <set>
 
+#include "app/main_form_design.h"
 #include "gui/meter_widget.h"
 #include "gui_test_support.h"
 #include "support/app_fixtures.h"
@@ -58,47 +59,6 @@ protected:
     }
 };
 
-struct TLayoutRow {
-    const char* Name;
-    int Left, Top, Width, Height;  // -1: sized to the text
-    const char* Text;
-    const char* Tip;   // tooltip shown
-    const char* Hint;  // hint set but not shown (edits)
-    bool Bold;
-};
-
-const TLayoutRow kMainLayout[] = {
-    {"Label3", 16, 8, 361, 41,
-     "This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an archive file for use in the "
-     "Tavora Survey. ", "", "", false},
-    {"Label4", 16, 56, 369, 41,
-     "The Send button may then be used to send the archive file in an email to Korvane Support or the Website "
-     "button can be used to upload the results..", "", "", false},
-    {"Label5", 16, 144, -1, -1, "SCIS ID Number:", "", "", true},
-    {"edtID", 120, 140, 209, 21, "", "", "Enter SCIS school number", false},
-    {"Label6", 16, 176, -1, -1, "Website:", "", "", true},
-    {"edtWeb", 120, 172, 345, 21, "https://survey.example.com/upload?action=tavupload", "",
-     "Enter website for uploading results", false},
-    {"Label7", 16, 208, -1, -1, "Data Folder:", "", "", true},
-    {"edtData", 120, 204, 345, 21, "", "", "Enter data folder location", false},
-    {"btnSFolder", 472, 204, 21, 21, "", "Select the required folder", "", false},
-    {"btnCheck", 8, 240, 105, 25, "Check data folder", "Check data folder for details", "", false},
-    {"Label8", 125, 240, -1, -1, "Last backed up on: ", "", "", true},
-    {"lblBU", 240, 240, -1, -1, "", "", "", false},
-    {"Label9", 144, 264, -1, -1, "Utilities version: ", "", "", true},
-    {"lblVers", 240, 264, -1, -1, "f", "", "", false},
-    {"Label1", 16, 320, -1, -1, "Item Progress", "", "", true},
-    {"AbMeter1", 120, 320, 225, 16, "", "", "", false},
-    {"Label2", 16, 344, -1, -1, "Archive Progress", "", "", true},
-    {"AbMeter2", 120, 344, 225, 16, "", "", "", false},
-    {"btnZip", 411, 8, 75, 25, "&Zip files", "Create archive TAV file", "", false},
-    {"btnSend", 410, 40, 75, 25, "&Send", "Send archive TAV file in email to Korvane Support", "", false},
-    {"btnWeb", 410, 72, 75, 25, "&Website", "Load website", "", false},
-    {"btnCopy", 410, 104, 75, 25, "Copy &file", "Copy zip file", "", false},
-    {"btnClose", 411, 136, 75, 25, "&Close", "Close the program", "", false},
-    {"stbStatus", 0, 395, 504, 19, "", "", "", false},
-};
-
 QString TextOf(QWidget* w) {
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -106,45 +66,45 @@ QString TextOf(QWidget* w) {
     return {};
 }
 
+// Each control as the form's design has it (the design's numbers are
+// pinned by main_form_design_test).
 TEST_F(MainFormTest, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFonts) {
     TSampleInstallation installation;
     auto form = MakeForm(installation);  // before FormCreate: the designed state
-    for (const TLayoutRow& row : kMainLayout) {
+    for (const TFormControl& row : TMainFormDesign::Controls) {
         SCOPED_TRACE(row.Name);
         QWidget* w = Child(*form, row.Name);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->pos(), QPoint(row.Left, row.Top));
-        if (row.Width >= 0) {
+        if (!row.SizedByText()) {
             EXPECT_EQ(w->size(), QSize(row.Width, row.Height));
         } else {
             EXPECT_EQ(w->size(), w->sizeHint()) << "label sized to its text";
         }
-        EXPECT_EQ(TextOf(w), QString::fromLatin1(row.Text));
-        EXPECT_EQ(w->toolTip(), QString::fromLatin1(row.Tip));
-        EXPECT_EQ(w->property("hint").toString(), QString::fromLatin1(row.Hint));
+        EXPECT_EQ(TextOf(w), QString::fromStdString(DesignedText(row)));
+        EXPECT_EQ(w->toolTip(), QString::fromLatin1(row.Tooltip()));
+        EXPECT_EQ(w->property("hint").toString(), QString::fromLatin1(row.HiddenHint()));
         if (qobject_cast<QLabel*>(w)) {
             EXPECT_EQ(w->font().bold(), row.Bold);
         }
+        EXPECT_EQ(w->isEnabled(), row.Enabled) << "at start";
     }
-    EXPECT_EQ(form->size(), QSize(504, 414));
+    EXPECT_EQ(form->size(), QSize(TMainFormDesign::ClientWidth, TMainFormDesign::ClientHeight));
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "single fixed border";
-    EXPECT_EQ(form->pos(), QPoint(34, 62));
+    EXPECT_EQ(form->pos(), QPoint(TMainFormDesign::Left, TMainFormDesign::Top));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowSystemMenuHint);
-    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0xA6, 0xCA, 0xF0)) << "sky blue";
-    EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(form->font().pointSize(), 8);
+    EXPECT_EQ(form->palette().color(QPalette::Window), TMeterWidget::ColorOf(TMainFormDesign::Color, QPalette()))
+        << "sky blue";
+    EXPECT_EQ(form->font().family(), QString::fromLatin1(TMainFormDesign::FontName));
+    EXPECT_EQ(form->font().pointSize(), TMainFormDesign::FontSize);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("TAV Zip"));
     EXPECT_FALSE(form->btnSFolder->icon().isNull()) << "folder picture";
-    EXPECT_EQ(form->AbMeter1->Meter().UsedColor(), clNavy);
-    EXPECT_EQ(form->AbMeter2->Meter().UnusedColor(), clBtnFace);
-
-    // At start only Close and the folder button are enabled.
-    for (QPushButton* b : {form->btnCheck, form->btnZip, form->btnSend, form->btnWeb, form->btnCopy})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(form->btnClose->isEnabled());
-    EXPECT_TRUE(form->btnSFolder->isEnabled());
+    for (TMeterWidget* meter : {form->AbMeter1, form->AbMeter2}) {
+        EXPECT_EQ(meter->Meter().UsedColor(), TMainFormDesign::MeterUsedColor);
+        EXPECT_EQ(meter->Meter().UnusedColor(), TMainFormDesign::MeterUnusedColor);
+    }
 }
 
 TEST_F(MainFormTest, TabOrderRunsFromTheSciSIdToClose) {
@@ -156,8 +116,9 @@ TEST_F(MainFormTest, TabOrderRunsFromTheSciSIdToClose) {
         if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != form->edtID && order.size() < 40);
-    EXPECT_EQ(order, QStringList({"edtID", "edtWeb", "edtData", "btnSFolder", "btnCheck", "btnZip", "btnSend",
-                                  "btnWeb", "btnCopy", "btnClose"}));
+    QStringList designed;
+    for (const char* name : TabOrder()) designed << QString::fromLatin1(name);
+    EXPECT_EQ(order, designed);
 }
 
 TEST_F(MainFormTest, TypingAnIdCheckingAndZippingShowTheirStatesInTheWindow) {

@@ -56,85 +56,47 @@ protected:
     static std::string Text(TMainForm& form, const char* name) { return testing::TextOf(form.Control(name)); }
 };
 
-struct TLayoutRow {
-    const char* Name;
-    int Left, Top, Width, Height;  // -1: sized to the text
-    const char* Text;
-    const char* Tip;   // tooltip shown
-    const char* Hint;  // hint set but not shown (edits)
-    bool Bold;
-};
-
-const TLayoutRow kMainLayout[] = {
-    {"Label3", 16, 8, 361, 41,
-     "This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an archive file for use in the "
-     "Tavora Survey. ", "", "", false},
-    {"Label4", 16, 56, 369, 41,
-     "The Send button may then be used to send the archive file in an email to Korvane Support or the Website "
-     "button can be used to upload the results..", "", "", false},
-    {"Label5", 16, 144, -1, -1, "SCIS ID Number:", "", "", true},
-    {"edtID", 120, 140, 209, 21, "", "", "Enter SCIS school number", false},
-    {"Label6", 16, 176, -1, -1, "Website:", "", "", true},
-    {"edtWeb", 120, 172, 345, 21, "https://survey.example.com/upload?action=tavupload", "",
-     "Enter website for uploading results", false},
-    {"Label7", 16, 208, -1, -1, "Data Folder:", "", "", true},
-    {"edtData", 120, 204, 345, 21, "", "", "Enter data folder location", false},
-    {"btnSFolder", 472, 204, 21, 21, "", "Select the required folder", "", false},
-    {"btnCheck", 8, 240, 105, 25, "Check data folder", "Check data folder for details", "", false},
-    {"Label8", 125, 240, -1, -1, "Last backed up on: ", "", "", true},
-    {"lblBU", 240, 240, -1, -1, "", "", "", false},
-    {"Label9", 144, 264, -1, -1, "Utilities version: ", "", "", true},
-    {"lblVers", 240, 264, -1, -1, "f", "", "", false},
-    {"Label1", 16, 320, -1, -1, "Item Progress", "", "", true},
-    {"AbMeter1", 120, 320, 225, 16, "", "", "", false},
-    {"Label2", 16, 344, -1, -1, "Archive Progress", "", "", true},
-    {"AbMeter2", 120, 344, 225, 16, "", "", "", false},
-    {"btnZip", 411, 8, 75, 25, "&Zip files", "Create archive TAV file", "", false},
-    {"btnSend", 410, 40, 75, 25, "&Send", "Send archive TAV file in email to Korvane Support", "", false},
-    {"btnWeb", 410, 72, 75, 25, "&Website", "Load website", "", false},
-    {"btnCopy", 410, 104, 75, 25, "Copy &file", "Copy zip file", "", false},
-    {"btnClose", 411, 136, 75, 25, "&Close", "Close the program", "", false},
-    {"stbStatus", 0, 395, 504, 19, "", "", "", false},
-};
-
+// Each control as the form's design has it (the design's numbers are
+// pinned by main_form_design_test).
 TEST_F(MainFormWin32Test, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFonts) {
     TSampleInstallation installation;
     auto form = MakeForm(installation);  // before FormCreate: the designed state
     ASSERT_EQ(win32::DpiOf(form->Handle()), 96u) << "the table is the 96 DPI layout";
-    for (const TLayoutRow& row : kMainLayout) {
+    for (const TFormControl& row : TMainFormDesign::Controls) {
         SCOPED_TRACE(row.Name);
         HWND w = form->Control(row.Name);
         ASSERT_NE(w, nullptr);
         const RECT r = testing::ChildRect(w);
         EXPECT_EQ(r.left, row.Left);
         EXPECT_EQ(r.top, row.Top);
-        if (row.Width >= 0) {
+        if (!row.SizedByText()) {
             EXPECT_EQ(r.right - r.left, row.Width);
             EXPECT_EQ(r.bottom - r.top, row.Height);
         } else {
             const SIZE text = win32::TextExtent(w, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)),
-                                                WideOf(row.Text));
+                                                WideOf(DesignedText(row)));
             EXPECT_EQ(r.right - r.left, text.cx) << "label sized to its text";
             EXPECT_GT(r.bottom - r.top, 0);
         }
-        EXPECT_EQ(testing::TextOf(w), row.Text);
-        EXPECT_EQ(testing::TooltipOf(form->Tooltips(), form->Handle(), w), row.Tip);
-        EXPECT_EQ(form->Hint(row.Name), *row.Hint ? row.Hint : row.Tip);
+        EXPECT_EQ(testing::TextOf(w), DesignedText(row));
+        EXPECT_EQ(testing::TooltipOf(form->Tooltips(), form->Handle(), w), row.Tooltip());
+        EXPECT_EQ(form->Hint(row.Name), row.Hint);
         const testing::TFontSeen font = testing::FontOf(w);
-        if (std::string(row.Name).rfind("AbMeter", 0) != 0) {
-            EXPECT_EQ(font.Face, "MS Sans Serif");
-            EXPECT_EQ(font.Height, -11) << "8 points at 96 DPI";
+        if (row.Kind != TControlKind::ckMeter) {
+            EXPECT_EQ(font.Face, TMainFormDesign::FontName);
+            EXPECT_EQ(font.Height, -MulDiv(TMainFormDesign::FontSize, 96, 72)) << "the form font at 96 DPI";
             EXPECT_EQ(font.Bold, row.Bold);
         }
+        EXPECT_EQ(IsWindowEnabled(w) != FALSE, row.Enabled) << "at start";
     }
     RECT client;
     GetClientRect(form->Handle(), &client);
-    EXPECT_EQ(client.right, 504);
-    EXPECT_EQ(client.bottom, 414);
+    EXPECT_EQ(client.right, TMainFormDesign::ClientWidth);
+    EXPECT_EQ(client.bottom, TMainFormDesign::ClientHeight);
     RECT frame;
     GetWindowRect(form->Handle(), &frame);
-    EXPECT_EQ(frame.left, 34);
-    EXPECT_EQ(frame.top, 62);
+    EXPECT_EQ(frame.left, TMainFormDesign::Left);
+    EXPECT_EQ(frame.top, TMainFormDesign::Top);
     const LONG_PTR style = GetWindowLongPtrW(form->Handle(), GWL_STYLE);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME) << "single fixed border";
@@ -143,16 +105,14 @@ TEST_F(MainFormWin32Test, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFon
     EXPECT_TRUE(GetWindowLongPtrW(form->Control("edtID"), GWL_STYLE) & ES_UPPERCASE);
     LOGBRUSH brush{};
     GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(form->Handle(), GCLP_HBRBACKGROUND)), sizeof(brush), &brush);
-    EXPECT_EQ(brush.lbColor, RGB(0xA6, 0xCA, 0xF0)) << "sky blue";
+    EXPECT_EQ(brush.lbColor, TMainFormDesign::Color) << "sky blue";
     EXPECT_EQ(testing::TextOf(form->Handle()), "TAV Zip");
     EXPECT_TRUE(SendMessageW(form->Control("btnSFolder"), BM_GETIMAGE, IMAGE_ICON, 0)) << "folder picture";
     EXPECT_TRUE(SendMessageW(form->Control("stbStatus"), SB_ISSIMPLE, 0, 0)) << "one simple text panel";
-
-    // At start only Close and the folder button are enabled.
-    for (const char* name : {"btnCheck", "btnZip", "btnSend", "btnWeb", "btnCopy"})
-        EXPECT_FALSE(Enabled(*form, name)) << name;
-    EXPECT_TRUE(Enabled(*form, "btnClose"));
-    EXPECT_TRUE(Enabled(*form, "btnSFolder"));
+    for (TMeter meter : {TMeter::AbMeter1, TMeter::AbMeter2}) {
+        EXPECT_EQ(form->Meter(meter).Meter().UsedColor(), TMainFormDesign::MeterUsedColor);
+        EXPECT_EQ(form->Meter(meter).Meter().UnusedColor(), TMainFormDesign::MeterUnusedColor);
+    }
 }
 
 // A move to a screen of 144 DPI lays the form out again at one and a half
@@ -181,18 +141,17 @@ TEST_F(MainFormWin32Test, AScreenOfAnotherDpiScalesTheForm) {
 TEST_F(MainFormWin32Test, TabOrderRunsFromTheSciSIdToClose) {
     TSampleInstallation installation;
     auto form = MakeForm(installation);
+    const std::vector<std::string> designed(TabOrder().begin(), TabOrder().end());
     std::vector<std::string> order;
     for (HWND w = GetWindow(form->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         if (!(GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP)) continue;
-        for (const char* name : {"edtID", "edtWeb", "edtData", "btnSFolder", "btnCheck", "btnZip", "btnSend",
-                                 "btnWeb", "btnCopy", "btnClose"}) {
+        for (const std::string& name : designed) {
             if (form->Control(name) == w) order.push_back(name);
         }
     }
-    EXPECT_EQ(order, std::vector<std::string>({"edtID", "edtWeb", "edtData", "btnSFolder", "btnCheck", "btnZip",
-                                               "btnSend", "btnWeb", "btnCopy", "btnClose"}));
+    EXPECT_EQ(order, designed);
     // The dialog keys walk it: Tab from the SCIS ID field reaches the website field.
-    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), form->Control("edtID"), FALSE), form->Control("edtWeb"));
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), form->Control(designed[0]), FALSE), form->Control(designed[1]));
 }
 
 // The meters paint the meter's picture: ten segments of 21 pixels on the
