@@ -27,7 +27,7 @@
 #include <optional>
 #include <string>
 
-#include "app/archive_list.h"
+#include "app/archive_paths.h"
 #include "app/credentials_dialog.h"
 #include "app/folder_browser.h"
 #include "app/main_window_view.h"

@@ -73,14 +73,16 @@ enum TAbProcessType : uint8_t {
     ptFoundUnhandled = 6,
 };
 
+// The class of an item failure: which kind of error stopped it
+// (ErrorClassOf in archive.h sorts an error into one).
 enum TAbErrorClass : uint8_t {
-    ecVantrel = 0,
-    ecInOutError = 1,
-    ecFilerError = 2,
-    ecFileCreateError = 3,
-    ecFileOpenError = 4,
-    ecCabError = 5,
-    ecOther = 6,
+    ecVantrel = 0,          // the archive layer's own errors (EAbException and its kin), with their codes
+    ecInOutError = 1,       // the host's input/output errors, with the system's error number
+    ecFilerError = 2,       // a stream's read or write error
+    ecFileCreateError = 3,  // a file that could not be created
+    ecFileOpenError = 4,    // a file that could not be opened
+    ecCabError = 5,         // not given by this program
+    ecOther = 6,            // anything else
 };
 
 enum TAbZipSupportedMethod : uint8_t { smStored = 0, smDeflated = 1, smBestMethod = 2 };

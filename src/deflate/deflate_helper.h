@@ -54,8 +54,10 @@ public:
     void SetOptions(int32_t value);
 
     // Plain settings.
-    // The check value an encryption stream would take with the passphrase;
-    // carried and copied, but read by nothing, as a passphrase is refused.
+    // The check value an encryption stream would take together with a
+    // passphrase (the item's DOS time x 65536). This program never encrypts:
+    // a passphrase is refused, so the value is set and copied but read by
+    // nothing.
     int32_t EncryptionCheckValue = -1;
     std::string LogFileName;
     TAbProgressHandler ProgressHandler;

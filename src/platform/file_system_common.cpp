@@ -1,11 +1,13 @@
 // The parts of the file system that every host shares: absolute drive paths
 // from the current folder, the search pattern and attribute rules of the
-// directory search.
+// directory search, and the search itself around the host's listing of one
+// folder (file_system_host.h).
 #include "platform/file_system.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "platform/file_system_host.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
 
@@ -49,6 +51,29 @@ std::string ExpandFileName(const std::string& path) {
     for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
     if (trailing && !parts.empty()) out += "\\";
     return out;
+}
+
+struct TDirectorySearch::State {
+    std::vector<TSearchRec> entries;  // in byte order of the names
+    size_t next = 0;
+};
+
+TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attributes) : state_(std::make_unique<State>()) {
+    const std::string full = ExpandFileName(pattern);
+    const size_t cut = full.find_last_of('\\');
+    const std::string mask = full.substr(cut + 1);
+    if (mask.empty()) return;
+    state_->entries = SearchFolder(full.substr(0, cut + 1), mask, attributes);
+    std::sort(state_->entries.begin(), state_->entries.end(),
+              [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
+}
+
+TDirectorySearch::~TDirectorySearch() = default;
+
+bool TDirectorySearch::Next(TSearchRec& entry) {
+    if (state_->next >= state_->entries.size()) return false;
+    entry = state_->entries[state_->next++];
+    return true;
 }
 
 std::vector<TSearchRec> FindFiles(const std::string& pattern, int32_t attributes) {

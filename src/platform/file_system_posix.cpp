@@ -4,6 +4,7 @@
 // time stamps, the directory search and temporary names are derived from what
 // stat() and readdir() report, in the forms Windows programs expect.
 #include "platform/file_system.h"
+#include "platform/file_system_host.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -323,20 +324,12 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
     }
 }
 
-struct TDirectorySearch::State {
+std::vector<TSearchRec> SearchFolder(const std::string& folder, const std::string& mask, int32_t attributes) {
     std::vector<TSearchRec> entries;
-    size_t next = 0;
-};
-
-TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attributes) : state_(std::make_unique<State>()) {
-    const std::string full = ExpandFileName(pattern);
-    const size_t cut = full.find_last_of('\\');
-    const std::string folder = full.substr(0, cut + 1);
-    const std::string mask = full.substr(cut + 1);
     const std::string hostFolder = HostPathOf(folder);
-    if (hostFolder.empty() || mask.empty()) return;
+    if (hostFolder.empty()) return entries;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostFolder.c_str()), closedir);
-    if (!dir) return;
+    if (!dir) return entries;
     const bool atRoot = folder.size() <= 3;
     while (const dirent* d = readdir(dir.get())) {
         const std::string name = d->d_name;
@@ -355,29 +348,20 @@ TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attribute
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) entry.Attr |= faDevice;
         entry.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
         entry.Time = DosTimeOfStat(st);
-        if (SearchAttributesWanted(entry.Attr, attributes)) state_->entries.push_back(std::move(entry));
+        if (SearchAttributesWanted(entry.Attr, attributes)) entries.push_back(std::move(entry));
     }
-    std::sort(state_->entries.begin(), state_->entries.end(),
-              [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
     // One name, one entry: the exact name, else the first in byte order, as
     // the drive table resolves it.
-    if (mask.find_first_of("*?") == std::string::npos && state_->entries.size() > 1) {
-        auto& entries = state_->entries;
-        auto exact = std::find_if(entries.begin(), entries.end(),
-                                  [&mask](const TSearchRec& e) { return e.Name == mask; });
-        TSearchRec chosen = exact != entries.end() ? *exact : entries.front();
-        entries.assign(1, std::move(chosen));
+    if (mask.find_first_of("*?") == std::string::npos && entries.size() > 1) {
+        auto chosen = std::find_if(entries.begin(), entries.end(), [&mask](const TSearchRec& e) { return e.Name == mask; });
+        if (chosen == entries.end())
+            chosen = std::min_element(entries.begin(), entries.end(),
+                                      [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
+        TSearchRec only = std::move(*chosen);
+        entries.assign(1, std::move(only));
     }
+    return entries;
 }
-
-TDirectorySearch::~TDirectorySearch() = default;
-
-bool TDirectorySearch::Next(TSearchRec& entry) {
-    if (state_->next >= state_->entries.size()) return false;
-    entry = state_->entries[state_->next++];
-    return true;
-}
-
 
 std::string ExecutableFolder() {
     char buffer[PATH_MAX];

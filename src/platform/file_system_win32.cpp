@@ -2,6 +2,7 @@
 // own paths here: the drives are the system's, and every name crosses the
 // system calls as UTF-16, so names outside ASCII round-trip.
 #include "platform/file_system.h"
+#include "platform/file_system_host.h"
 
 #include <algorithm>
 
@@ -244,17 +245,11 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
     return Utf8Of(name, wcslen(name));
 }
 
-struct TDirectorySearch::State {
+std::vector<TSearchRec> SearchFolder(const std::string& folder, const std::string& mask, int32_t attributes) {
     std::vector<TSearchRec> entries;
-    size_t next = 0;
-};
-
-TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attributes) : state_(std::make_unique<State>()) {
-    const std::string full = ExpandFileName(pattern);
-    if (full.empty() || full.back() == '\\') return;
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(WideOf(full).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    HANDLE search = FindFirstFileW(WideOf(folder + mask).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return entries;
     do {
         TSearchRec entry;
         entry.Name = Utf8Of(found.cFileName, wcslen(found.cFileName));
@@ -267,19 +262,10 @@ TDirectorySearch::TDirectorySearch(const std::string& pattern, int32_t attribute
                          ? 0
                          : static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
         entry.Time = DosTimeOfFileTime(found.ftLastWriteTime);
-        if (SearchAttributesWanted(entry.Attr, attributes)) state_->entries.push_back(std::move(entry));
+        if (SearchAttributesWanted(entry.Attr, attributes)) entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    std::sort(state_->entries.begin(), state_->entries.end(),
-              [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
-}
-
-TDirectorySearch::~TDirectorySearch() = default;
-
-bool TDirectorySearch::Next(TSearchRec& entry) {
-    if (state_->next >= state_->entries.size()) return false;
-    entry = state_->entries[state_->next++];
-    return true;
+    return entries;
 }
 
 std::string ExecutableFolder() {

@@ -1,8 +1,13 @@
 // The parts of the socket layer that every host shares: the short texts of
-// the Windows socket codes and the error that carries them.
+// the Windows socket codes and the error that carries them, the address
+// look-up and the local host name around the host's calls (socket_host.h),
+// and the socket's handle check and timed read.
 #include "platform/socket.h"
 
 #include <cstring>
+
+#include "platform/socket_host.h"
+#include "platform/wait_hook.h"
 
 namespace tavzip {
 
@@ -61,5 +66,32 @@ std::string SocketErrorText(int code) {
 
 ESocketError::ESocketError(int code)
     : EPlatformError("Socket Error # " + std::to_string(code) + "\r\n" + SocketErrorText(code), code) {}
+
+std::string ResolveHostIPv4(const std::string& hostName) {
+    uint8_t address[4] = {};
+    const TAddressLookup found = LookUpIPv4(hostName, address);
+    if (found != TAddressLookup::alFound)
+        throw ESocketError(found == TAddressLookup::alTryAgain ? 11002 : wsahostNotFound);
+    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) + "." +
+           std::to_string(address[3]);
+}
+
+std::string LocalHostName() {
+    char name[256] = {};
+    if (GetHostName(name, sizeof name - 1) != 0) return "localhost";
+    return name;
+}
+
+int TTcpSocket::Handle() const {
+    const int fd = fd_.load();
+    if (fd < 0) throw ESocketError(wsaenotsock);
+    return fd;
+}
+
+size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
+    RunWaitHook();
+    if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
+    return Receive(buffer, count);
+}
 
 }  // namespace tavzip

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/socket_host.h"
 #include "platform/wait_hook.h"
 
 namespace tavzip {
@@ -70,7 +71,7 @@ int WindowsSocketCode(int hostErrno) {
     return 10000 + hostErrno;
 }
 
-std::string ResolveHostIPv4(const std::string& hostName) {
+TAddressLookup LookUpIPv4(const std::string& hostName, uint8_t (&address)[4]) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -78,31 +79,19 @@ std::string ResolveHostIPv4(const std::string& hostName) {
     const int rc = getaddrinfo(hostName.c_str(), nullptr, &hints, &result);
     if (rc != 0 || result == nullptr) {
         if (result != nullptr) freeaddrinfo(result);
-        throw ESocketError(rc == EAI_AGAIN ? 11002 : wsahostNotFound);
+        return rc == EAI_AGAIN ? TAddressLookup::alTryAgain : TAddressLookup::alNotFound;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+    std::memcpy(address, &reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr, 4);
     freeaddrinfo(result);
-    return text;
+    return TAddressLookup::alFound;
 }
 
-std::string LocalHostName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "localhost";
-    return name;
-}
+int GetHostName(char* name, int size) { return gethostname(name, static_cast<size_t>(size)); }
 
 TTcpSocket::~TTcpSocket() {
     Close();
     const int wake = wakeFd_.exchange(-1);
     if (wake >= 0) ::close(wake);
-}
-
-int TTcpSocket::Handle() const {
-    const int fd = fd_.load();
-    if (fd < 0) throw ESocketError(wsaenotsock);
-    return fd;
 }
 
 void TTcpSocket::Allocate() {
@@ -175,12 +164,6 @@ bool TTcpSocket::WaitReadable(int timeoutMs) {
             return n > 0;
         }
     });
-}
-
-size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
-    RunWaitHook();
-    if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
-    return Receive(buffer, count);
 }
 
 size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {

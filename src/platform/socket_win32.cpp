@@ -13,6 +13,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstring>
+
+#include "platform/socket_host.h"
 #include "platform/wait_hook.h"
 #include "platform/windows_api.h"
 
@@ -60,7 +63,7 @@ sockaddr_in MakeAddress(const std::string& ip, uint16_t port) {
 
 int WindowsSocketCode(int hostCode) { return hostCode; }
 
-std::string ResolveHostIPv4(const std::string& hostName) {
+TAddressLookup LookUpIPv4(const std::string& hostName, uint8_t (&address)[4]) {
     EnsureStarted();
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -69,29 +72,19 @@ std::string ResolveHostIPv4(const std::string& hostName) {
     const int rc = getaddrinfo(hostName.c_str(), nullptr, &hints, &result);
     if (rc != 0 || result == nullptr) {
         if (result != nullptr) freeaddrinfo(result);
-        throw ESocketError(rc == WSATRY_AGAIN ? 11002 : wsahostNotFound);
+        return rc == WSATRY_AGAIN ? TAddressLookup::alTryAgain : TAddressLookup::alNotFound;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+    std::memcpy(address, &reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr, 4);
     freeaddrinfo(result);
-    return text;
+    return TAddressLookup::alFound;
 }
 
-std::string LocalHostName() {
+int GetHostName(char* name, int size) {
     EnsureStarted();
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "localhost";
-    return name;
+    return gethostname(name, size);
 }
 
 TTcpSocket::~TTcpSocket() { Close(); }
-
-int TTcpSocket::Handle() const {
-    const int fd = fd_.load();
-    if (fd < 0) throw ESocketError(wsaenotsock);
-    return fd;
-}
 
 void TTcpSocket::Allocate() {
     EnsureStarted();
@@ -178,12 +171,6 @@ bool SelectOnce(SOCKET s, bool forWriting, int sliceMs) {
 bool TTcpSocket::WaitReadable(int timeoutMs) {
     const SOCKET s = AsSocket(Handle());
     return WaitInSlices(timeoutMs, [&](int slice) { return SelectOnce(s, false, slice); });
-}
-
-size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
-    RunWaitHook();
-    if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
-    return Receive(buffer, count);
 }
 
 size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {

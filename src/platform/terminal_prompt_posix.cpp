@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <iostream>
 
+#include "platform/terminal_line.h"
+
 namespace tavzip {
 
 namespace {
@@ -89,20 +91,13 @@ public:
 };
 
 std::optional<std::string> ReadLineFrom(int fd) {
-    std::string line;
-    bool any = false;
-    for (;;) {
-        char c = 0;
-        const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        any = true;
-        if (c == '\n') break;
-        line += c;
-    }
-    if (!any) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return ReadLineWith<char>([fd](char& c) {
+        for (;;) {
+            const ssize_t n = read(fd, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            return n > 0;
+        }
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/terminal_prompt.h"
 
 #include "platform/console_io.h"
+#include "platform/terminal_line.h"
 
 #include <iostream>
 
@@ -35,19 +36,12 @@ HANDLE OpenConsole(const wchar_t* name) {
 }
 
 std::optional<std::string> ReadConsoleLine(HANDLE input) {
-    std::wstring line;
-    bool any = false;
-    for (;;) {
-        wchar_t c = 0;
+    const std::optional<std::wstring> line = ReadLineWith<wchar_t>([input](wchar_t& c) {
         DWORD n = 0;
-        if (!ReadConsoleW(input, &c, 1, &n, nullptr) || n == 0) break;
-        any = true;
-        if (c == L'\n') break;
-        line += c;
-    }
-    if (!any) return std::nullopt;
-    if (!line.empty() && line.back() == L'\r') line.pop_back();
-    return Utf8Of(line);
+        return ReadConsoleW(input, &c, 1, &n, nullptr) && n != 0;
+    });
+    if (!line) return std::nullopt;
+    return Utf8Of(*line);
 }
 
 }  // namespace
@@ -75,19 +69,10 @@ std::optional<std::string> ReadStandardInputLine() {
     ConsoleOut().flush();  // a prompt written before shows first
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == INVALID_HANDLE_VALUE || input == nullptr) return std::nullopt;
-    std::string line;
-    bool any = false;
-    for (;;) {
-        char c = 0;
+    return ReadLineWith<char>([input](char& c) {
         DWORD n = 0;
-        if (!ReadFile(input, &c, 1, &n, nullptr) || n == 0) break;
-        any = true;
-        if (c == '\n') break;
-        line += c;
-    }
-    if (!any) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+        return ReadFile(input, &c, 1, &n, nullptr) && n != 0;
+    });
 }
 
 }  // namespace tavzip

@@ -1,4 +1,4 @@
-// tavzip-cli end to end: a sample installation on a temporary drive table,
+// tavzip-cli end to end: the sample installation on a temporary drive table,
 // `zip` then `send` to Debian's aiosmtpd on 127.0.0.1, the received
 // attachment checked by unzip and compared with the archive; plus the exit
 // statuses and the streams the messages go to.
@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/drive_table.h"
+#include "support/app_fixtures.h"
 #include "support/app_pe_image.h"
 #include "support/archive_peers.h"
 #include "support/mail_peers.h"
@@ -42,22 +43,11 @@ protected:
         program_ = drive_.HostPath("bin/tavzip-cli");
         std::filesystem::copy_file(built, program_);
         chmod(program_.c_str(), 0755);
-
-        drive_.WriteFile("Pelmark/Backup/$Details.txt", "Harbour View School\r\n20261214 16:45\r\n");
-        std::string catalogue;
-        for (int i = 0; i < 20000; ++i) catalogue += "title " + std::to_string(i * 7919 % 10007) + ";";
-        drive_.WriteFile("Pelmark/Backup/CAT.DBF", catalogue);
-        drive_.WriteFile("Pelmark/Backup/COAUTH.DBF", std::string(5000, '\0') + "authors");
-        drive_.WriteFile("Pelmark/CAT.DBF", "live");
-        drive_.WriteFile("Pelmark/COAUTH.DBF", "live");
-        const std::vector<uint8_t> image = testing::BuildPeImageWithVersion("6.2.0.14");
-        drive_.WriteFile("Pelmark/PelUtil.exe", std::string(image.begin(), image.end()));
         Settings(2525, 0);
     }
     void Settings(uint16_t port, int authenticate) {
-        drive_.WriteFile("Pelmark/PELEDIT.INI", "[MailSender]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(port) +
-                                                    "\r\nFrom=library@school.example\r\nAuthenticate=" +
-                                                    std::to_string(authenticate) + "\r\n");
+        drive_.WriteFile("Pelmark/PELEDIT.INI", testing::TSampleInstallation::Settings(
+                                                    "127.0.0.1", port, "library@school.example", authenticate));
     }
     struct TResult {
         int Status;
@@ -91,7 +81,8 @@ protected:
         return count == 1 ? found : std::string();
     }
 
-    testing::TTempDrive drive_;
+    testing::TSampleInstallation installation_;  // the library's data on T:\Pelmark
+    testing::TTempDrive& drive_ = installation_.Drive;
     std::string program_;
 };
 

@@ -96,6 +96,14 @@ TEST(ResolveHostTest, LocalhostAndDottedQuadsNeedNoLookupUnknownNamesGive11001) 
     }
 }
 
+// The host's resolver itself (no dotted-quad short cut): its answer is
+// written byte by byte in the order the address goes on the wire.
+TEST(ResolveHostTest, TheHostResolverAnswersAsADottedQuad) {
+    EXPECT_EQ(ResolveHostIPv4("localhost"), "127.0.0.1");
+    EXPECT_EQ(ResolveHostIPv4("10.1.2.3"), "10.1.2.3");
+    EXPECT_FALSE(LocalHostName().empty());
+}
+
 TEST(SocketErrorTest, HostErrorNumbersMapOntoWindowsCodesAndTexts) {
     if (WindowsSocketCode(wsaeconnrefused) == wsaeconnrefused)
         GTEST_SKIP() << "this host's socket error numbers are the Windows codes themselves";

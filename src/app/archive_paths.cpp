@@ -3,7 +3,7 @@
 // collation of the folded strings, falling back to bytes for equal
 // collation keys so that distinct names never compare equal by accident.
 
-#include "app/archive_list.h"
+#include "app/archive_paths.h"
 
 #include <algorithm>
 #include <cstring>

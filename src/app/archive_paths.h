@@ -1,4 +1,5 @@
-// ArchiveList: the sorted list of archive paths found next to the program.
+// ArchiveList: the sorted list of archive paths found next to the program
+// (the items inside one archive are archive/archive_list.h's TAbArchiveList).
 //
 // Entries are kept in ascending order under a case-insensitive comparison
 // of the whole string; adding a string already present (in any letter case)
