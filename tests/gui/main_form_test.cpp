@@ -587,44 +587,21 @@ TEST_F(MainFormTest, ClosingTheWindowWhileItSendsAsksWhetherToStop) {
 // record: TAVZIP_SEND_TIMING_MB names the archive's size in MiB. Reports the
 // times and never fails on them (skipped without the variable).
 TEST_F(MainFormTest, SendTimingBesideTheCommandLine) {
-    const char* megabytes = std::getenv("TAVZIP_SEND_TIMING_MB");
-    if (!megabytes || !*megabytes) GTEST_SKIP() << "TAVZIP_SEND_TIMING_MB is not set";
+    const std::string megabytes = testing::TSendTiming::MegabytesAsked();
+    if (megabytes.empty()) GTEST_SKIP() << "TAVZIP_SEND_TIMING_MB is not set";
     testing::TAiosmtpdServer server;
     if (!server.Started()) GTEST_SKIP() << "aiosmtpd is not available";
     TSampleInstallation installation;
     installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("127.0.0.1", server.Port(),
                                                                                       "library@school.example", 0));
-    std::string archive(static_cast<size_t>(std::atof(megabytes) * 1048576), '\0');
-    uint32_t state = 12345;  // incompressible, as an archive is
-    for (char& c : archive) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
-    installation.Drive.WriteFile("Program/TAV1-2612151000.ZIP", archive);
-
+    testing::TSendTiming::WriteArchive(installation, megabytes);
     auto form = MakeForm(installation);
     TModalResponder responder;
     form->FormCreate();
     form->show();
-    // The command line's road: the same logic with a view that paints nothing.
     testing::TWindowHarness console(installation, At(2026, 12, 15, 10, 30));
     console.Form->FormCreate();
-    const auto time = [](const std::function<void()>& send) {
-        const auto start = std::chrono::steady_clock::now();
-        send();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    // Alternating which goes first, so that a busy machine weighs on both.
-    std::vector<double> windows, commandLines;
-    for (int round = 0; round < 5; ++round) {
-        const auto windowSend = [&] { windows.push_back(time([&] { form->btnSend->click(); })); };
-        const auto commandLineSend = [&] { commandLines.push_back(time([&] { console.Form->btnSendClick(); })); };
-        if (round % 2 == 0) windowSend(), commandLineSend();
-        else commandLineSend(), windowSend();
-        std::printf("send of %s MiB: window %.3f s, command line %.3f s\n", megabytes, windows.back(),
-                    commandLines.back());
-    }
-    std::sort(windows.begin(), windows.end());
-    std::sort(commandLines.begin(), commandLines.end());
-    std::printf("medians: window %.3f s, command line %.3f s, ratio %.2f\n", windows[2], commandLines[2],
-                windows[2] / commandLines[2]);
+    testing::TSendTiming::Run(megabytes, [&] { form->btnSend->click(); }, [&] { console.Form->btnSendClick(); });
     EXPECT_EQ(server.ReceivedCount(), 10);
 }
 

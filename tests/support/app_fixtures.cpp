@@ -1,5 +1,11 @@
 #include "support/app_fixtures.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 #include "support/app_pe_image.h"
 
 namespace tavzip::testing {
@@ -75,6 +81,40 @@ TWindowHarness::TWindowHarness(const TSampleInstallation& installation, std::opt
     services.ExecutablePath = installation.ProgramPath;
     if (Now) services.Clock = [this] { return *Now; };
     Form = std::make_unique<TfrmMain>(services);
+}
+
+std::string TSendTiming::MegabytesAsked() {
+    const char* megabytes = std::getenv("TAVZIP_SEND_TIMING_MB");
+    return megabytes ? megabytes : "";
+}
+
+void TSendTiming::WriteArchive(TSampleInstallation& installation, const std::string& megabytes) {
+    std::string archive(static_cast<size_t>(std::atof(megabytes.c_str()) * 1048576), '\0');
+    uint32_t state = 12345;
+    for (char& c : archive) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    installation.Drive.WriteFile("Program/TAV1-2612151000.ZIP", archive);
+}
+
+void TSendTiming::Run(const std::string& megabytes, const std::function<void()>& windowSend,
+                      const std::function<void()>& commandLineSend) {
+    const auto time = [](const std::function<void()>& send) {
+        const auto start = std::chrono::steady_clock::now();
+        send();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> windows, commandLines;
+    for (int round = 0; round < 5; ++round) {
+        const auto window = [&] { windows.push_back(time(windowSend)); };
+        const auto commandLine = [&] { commandLines.push_back(time(commandLineSend)); };
+        if (round % 2 == 0) window(), commandLine();
+        else commandLine(), window();
+        std::printf("send of %s MiB: window %.3f s, command line %.3f s\n", megabytes.c_str(), windows.back(),
+                    commandLines.back());
+    }
+    std::sort(windows.begin(), windows.end());
+    std::sort(commandLines.begin(), commandLines.end());
+    std::printf("medians: window %.3f s, command line %.3f s, ratio %.2f\n", windows[2], commandLines[2],
+                windows[2] / commandLines[2]);
 }
 
 }  // namespace tavzip::testing

@@ -169,4 +169,21 @@ public:
     std::unique_ptr<TfrmMain> Form;
 };
 
+// The window's send beside the command line's on the same message, for the
+// record, when TAVZIP_SEND_TIMING_MB names an archive size in MiB (see
+// SendTiming). Both window tests run it with their own window and mail server.
+struct TSendTiming {
+    // The size asked for; empty when the variable is not set (the test skips).
+    static std::string MegabytesAsked();
+    // Puts an incompressible archive of that many MiB, as an archive is, next
+    // to the installation's program.
+    static void WriteArchive(TSampleInstallation& installation, const std::string& megabytes);
+    // Five rounds of a send through the window and one through the command
+    // line's road (the same logic with a view that paints nothing), taking
+    // turns at going first so that a busy machine weighs on both; prints each
+    // round and the medians. Never fails on the times.
+    static void Run(const std::string& megabytes, const std::function<void()>& windowSend,
+                    const std::function<void()>& commandLineSend);
+};
+
 }  // namespace tavzip::testing
