@@ -41,9 +41,10 @@ struct TTlsChannel::TImpl {
     }
 
     // Sends everything the library has written, straight from its buffer
-    // and in one go, so a full record (16,384 bytes and the record's own)
-    // leaves in one send. The buffer is emptied even when the send fails:
-    // the stream is broken then, and nothing of it may be sent twice.
+    // and in one go, so a full record (16,384 bytes of data with its header
+    // and tag) leaves in one send rather than cut at 16,384. The buffer is
+    // emptied even when the send fails: the stream is broken then, and
+    // nothing of it may be sent twice.
     void Flush(const TDeadline& deadline) {
         char* pending = nullptr;
         const long size = BIO_get_mem_data(toPeer, &pending);
