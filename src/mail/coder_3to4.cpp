@@ -7,26 +7,34 @@
 
 namespace tavzip {
 
-std::string TIdEncoder3to4::EncodeBytes(const void* bytes, size_t count) const {
+size_t TIdEncoder3to4::EncodeInto(const void* bytes, size_t count, char* out) const {
     const auto* in = static_cast<const uint8_t*>(bytes);
-    std::string out;
-    out.reserve((count + 2) / 3 * 4);
+    const char* table = CodingTable.data();
+    char* next = out;
     size_t i = 0;
     for (; i + 3 <= count; i += 3) {
         const uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
-        out += CodingTable[(group >> 18) & 63];
-        out += CodingTable[(group >> 12) & 63];
-        out += CodingTable[(group >> 6) & 63];
-        out += CodingTable[group & 63];
+        next[0] = table[(group >> 18) & 63];
+        next[1] = table[(group >> 12) & 63];
+        next[2] = table[(group >> 6) & 63];
+        next[3] = table[group & 63];
+        next += 4;
     }
     const size_t rest = count - i;
     if (rest > 0) {
         const uint32_t group = (uint32_t{in[i]} << 16) | (rest == 2 ? uint32_t{in[i + 1]} << 8 : 0);
-        out += CodingTable[(group >> 18) & 63];
-        out += CodingTable[(group >> 12) & 63];
-        out += rest == 2 ? CodingTable[(group >> 6) & 63] : FillChar;
-        out += FillChar;
+        next[0] = table[(group >> 18) & 63];
+        next[1] = table[(group >> 12) & 63];
+        next[2] = rest == 2 ? table[(group >> 6) & 63] : FillChar;
+        next[3] = FillChar;
+        next += 4;
     }
+    return static_cast<size_t>(next - out);
+}
+
+std::string TIdEncoder3to4::EncodeBytes(const void* bytes, size_t count) const {
+    std::string out(EncodedSize(count), '\0');
+    out.resize(EncodeInto(bytes, count, out.data()));
     return out;
 }
 

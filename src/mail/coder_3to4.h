@@ -32,6 +32,10 @@ public:
     std::string Encode(TStream& source, int64_t count = -1);
     // Encodes a buffer held in memory.
     std::string EncodeBytes(const void* bytes, size_t count) const;
+    // The same characters written to out, which must hold EncodedSize(count);
+    // returns their number.
+    size_t EncodeInto(const void* bytes, size_t count, char* out) const;
+    static constexpr size_t EncodedSize(size_t count) { return (count + 2) / 3 * 4; }
 };
 
 class TIdEncoderMIME : public TIdEncoder3to4 {

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "platform/scope_guard.h"
 #include "platform/socket.h"
 #include "platform/tls_channel.h"
 #include "platform/tls_channel_common.h"
@@ -39,14 +40,17 @@ struct TTlsChannel::TImpl {
         if (context != nullptr) SSL_CTX_free(context);
     }
 
-    // Sends everything the library has written.
+    // Sends everything the library has written, straight from its buffer
+    // and in one go, so a full record (16,384 bytes of data with its header
+    // and tag) leaves in one send rather than cut at 16,384. The buffer is
+    // emptied even when the send fails: the stream is broken then, and
+    // nothing of it may be sent twice.
     void Flush(const TDeadline& deadline) {
-        char chunk[16384];
-        while (BIO_ctrl_pending(toPeer) > 0) {
-            const int n = BIO_read(toPeer, chunk, sizeof chunk);
-            if (n <= 0) break;
-            WriteAll(lower, chunk, static_cast<size_t>(n), deadline);
-        }
+        char* pending = nullptr;
+        const long size = BIO_get_mem_data(toPeer, &pending);
+        if (size <= 0) return;
+        TScopeGuard emptied([this] { BIO_reset(toPeer); });
+        WriteAll(lower, pending, static_cast<size_t>(size), deadline);
     }
     // Gives the library what the peer sent; false when the peer ended the stream.
     bool Fill(const TDeadline& deadline) {

@@ -108,6 +108,19 @@ TEST(MessageEncoderTest, RegistryAndUuFraming) {
     TWriteLog destination;
     uue->EncodeStream(source, destination);
     EXPECT_EQ(destination.Writes, (std::vector<std::string>{"begin 644 a.txt\r\n", "#0V%T\r\n", "`\r\n", "end\r\n"}));
+    // Full lines of 45 bytes: a length character and 60 more; then the rest.
+    for (const char* name : {"UUE", "XXE"}) {
+        auto coder = CreateMessageEncoder(name);
+        TMemoryStream longer;
+        longer.WriteBuffer(std::string(91, '\xFF').data(), 91);
+        TWriteLog lines;
+        coder->EncodeStream(longer, lines);
+        ASSERT_EQ(lines.Writes.size(), 6u) << name;
+        const std::string full = std::string(1, name[0] == 'U' ? 'M' : 'h') + std::string(60, name[0] == 'U' ? '_' : 'z');
+        EXPECT_EQ(lines.Writes[1], full + "\r\n") << name;
+        EXPECT_EQ(lines.Writes[2], full + "\r\n") << name;
+        EXPECT_EQ(lines.Writes[3].size(), 1u + 4u + 2u) << name;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // openssl command: STARTTLS with a login delivering the archive intact, TLS
 // from the first byte, certificates that fail each check, and a server
 // without STARTTLS spoken to in clear. Every failure must leave the server
-// without an AUTH or a MAIL. (The scripted servers that misbehave around the
+// without an AUTH or a MAIL. Below the SMTP client, the TLS channel must hand
+// each record it makes to the socket whole, in one write. (The scripted servers that misbehave around the
 // handshake are in smtp_tls_script_test.)
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 
 #include "mail/errors.h"
 #include "mail/smtp_client.h"
+#include "platform/socket.h"
+#include "platform/tls_channel.h"
 #include "support/mail_peers.h"
 #include "support/mail_session.h"
 #include "support/temp_drive.h"
@@ -42,6 +45,36 @@ public:
 private:
     std::optional<std::string> old_;
 };
+
+// A channel that passes everything to the socket below and keeps each write.
+class TWriteRecorder : public TChannel {
+public:
+    explicit TWriteRecorder(TChannel& lower) : lower_(lower) {}
+    std::vector<std::string> Writes;
+    size_t Read(void* buffer, size_t count, int timeoutMs) override { return lower_.Read(buffer, count, timeoutMs); }
+    size_t Write(const void* buffer, size_t count, int timeoutMs) override {
+        const size_t n = lower_.Write(buffer, count, timeoutMs);
+        Writes.emplace_back(static_cast<const char*>(buffer), n);
+        return n;
+    }
+
+private:
+    TChannel& lower_;
+};
+
+// The sizes of the TLS records that make up bytes, header included; empty
+// when bytes do not end with a whole record.
+std::vector<size_t> RecordSizes(const std::string& bytes) {
+    std::vector<size_t> sizes;
+    size_t at = 0;
+    while (at + 5 <= bytes.size()) {
+        const size_t length = static_cast<uint8_t>(bytes[at + 3]) << 8 | static_cast<uint8_t>(bytes[at + 4]);
+        sizes.push_back(5 + length);
+        at += 5 + length;
+    }
+    if (at != bytes.size()) sizes.clear();
+    return sizes;
+}
 
 class SmtpTlsTest : public ::testing::Test {
 protected:
@@ -126,6 +159,38 @@ TEST_F(SmtpTlsTest, TlsFromTheFirstByteOnPort465OrByTheSetting) {
     ASSERT_EQ(server->ReceivedCount(), 1);
     EXPECT_TRUE(server->Received(1).Attachment == archive_);
     EXPECT_EQ(server->Commands().front(), "EHLO tls");
+}
+
+TEST_F(SmtpTlsTest, EachRecordReachesTheSocketWholeInOneWrite) {
+    const TCertFileSetting trust(TTestCertificates::Get().CaFile());
+    TAiosmtpdOptions options = StartTls("good");
+    options.ImplicitTls = true;
+    TAiosmtpdServer server(options);
+    ASSERT_TRUE(server.Started());
+    TTcpSocket socket;
+    socket.Allocate();
+    socket.Connect("127.0.0.1", server.Port());
+    TWriteRecorder recorder(socket);
+    TTlsChannel tls(recorder);
+    tls.Handshake("127.0.0.1", 10000);
+    char greeting[512];
+    ASSERT_GT(tls.Read(greeting, sizeof greeting, 10000), 0u);
+    // Three writes of a full record's worth (the size of the SMTP client's
+    // sends in DATA), then a short one: four records, each one write.
+    std::string commands;
+    while (commands.size() < 3 * 16384) commands += "NOOP\r\n";
+    commands.resize(3 * 16384);
+    const std::vector<std::string> writes = {commands.substr(0, 16384), commands.substr(16384, 16384),
+                                             commands.substr(32768), "QUIT\r\n"};
+    recorder.Writes.clear();
+    for (const std::string& text : writes) ASSERT_EQ(tls.Write(text.data(), text.size(), 10000), text.size());
+    ASSERT_EQ(recorder.Writes.size(), 4u);
+    for (const std::string& sent : recorder.Writes) EXPECT_EQ(RecordSizes(sent).size(), 1u) << sent.size();
+    // The replies are read to the server's close, so that it is never left
+    // answering a peer that is gone.
+    char replies[16384];
+    while (tls.Read(replies, sizeof replies, 10000) > 0) {
+    }
 }
 
 TEST_F(SmtpTlsTest, CertificateFailuresNameTheReasonAndSendNothingMore) {
