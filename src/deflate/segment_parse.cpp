@@ -53,8 +53,10 @@ struct TAbDfParseJob {
     int64_t stopAt = kNoStop;   // no turn starts here or later; kNoStop: parse to the source end
     int64_t dataStart = 0;
     int64_t dataEnd = 0;
-    // Source bytes [dataStart, dataEnd), then the window's tail room.
-    std::vector<uint8_t> data;
+    // Source bytes [dataStart, dataEnd), then the window's tail room; a
+    // buffer of the pool, given back once the parse is done and no later
+    // job can need its bytes.
+    std::vector<uint8_t>* data = nullptr;
     // Results, read once done is set.
     std::vector<uint32_t> tokens;  // token stream format; kJoinedLiteral on literals
     std::vector<TAbDfTurnMark> head;
@@ -92,7 +94,7 @@ struct TAbDfTokenSink {
 // Runs on a worker thread; touches only the job, the window and the settings.
 void ParseJob(TAbDfParseJob& job, TAbDfInputWindow& window, const TAbDfLoopSettings& s,
               const std::atomic<bool>& stop) {
-    window.Search(job.data.data(), static_cast<int32_t>(job.dataEnd - job.dataStart), job.dataStart);
+    window.Search(job.data->data(), static_cast<int32_t>(job.dataEnd - job.dataStart), job.dataStart);
     window.Prime(static_cast<int32_t>(job.start - job.dataStart));
     TAbDfTokenSink sink{job.tokens};
     TAbDfPending p = job.state;
@@ -159,6 +161,9 @@ private:
     TAbDfParseJob* MakeJob(int64_t start, TAbDfPending state, bool fresh, int64_t segmentEnd);
     TAbDfParseJob* Acquire();
     void Retire(TAbDfParseJob* job);
+    void Reap();
+    void Recycle(TAbDfParseJob* job);
+    void ReleaseData(TAbDfParseJob* job);
     void TopUp();
     void Hand(TAbDfParseJob* job, bool first);
     void Wait(TAbDfParseJob& job);
@@ -211,6 +216,10 @@ private:
     std::vector<std::unique_ptr<TAbDfParseJob>> jobs_;  // every job made
     std::vector<TAbDfParseJob*> free_;                  // jobs to use again
     std::vector<TAbDfParseJob*> retired_;               // given up while a worker parses them
+    // Data buffers, used by the calling thread only.
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> buffers_;
+    std::vector<std::vector<uint8_t>*> freeBuffers_;
+    const TAbDfParseJob* newest_ = nullptr;  // the job made last
     bool stopping_ = false;
     std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
@@ -221,9 +230,17 @@ private:
 // from the source (once, in order, taking the checksum) straight into the
 // job's data. Returns the end reached, before to when the source ended.
 int64_t TAbDfSegmentParse::Fill(TAbDfParseJob& job, int64_t from, int64_t to) {
+    if (job.data == nullptr) {
+        if (freeBuffers_.empty()) {
+            buffers_.push_back(std::make_unique<std::vector<uint8_t>>());
+            freeBuffers_.push_back(buffers_.back().get());
+        }
+        job.data = freeBuffers_.back();
+        freeBuffers_.pop_back();
+    }
     const size_t size = static_cast<size_t>(to - from) + TAbDfInputWindow::TailRoom;
-    if (job.data.size() < size) job.data.resize(size);
-    uint8_t* const out = job.data.data() - from;  // out[offset]: the byte at that source offset
+    if (job.data->size() < size) job.data->resize(size);
+    uint8_t* const out = job.data->data() - from;  // out[offset]: the byte at that source offset
     int64_t at = from;
     while (at < to && at < readEnd_) {
         // The holder that reaches furthest from at.
@@ -237,10 +254,13 @@ int64_t TAbDfSegmentParse::Fill(TAbDfParseJob& job, int64_t from, int64_t to) {
                 end = e;
             }
         };
+        auto considerJob = [&](const TAbDfParseJob* j) {
+            if (j != nullptr && j != &job && j->data != nullptr) consider(j->data->data(), j->dataStart, j->dataEnd);
+        };
         consider(windowBytes_, windowStart_, windowEnd_);
-        if (current_ != nullptr) consider(current_->data.data(), current_->dataStart, current_->dataEnd);
-        for (const TAbDfParseJob* j : fresh_) consider(j->data.data(), j->dataStart, j->dataEnd);
-        for (const TAbDfParseJob* j : dropped_) consider(j->data.data(), j->dataStart, j->dataEnd);
+        considerJob(current_);
+        for (const TAbDfParseJob* j : fresh_) considerJob(j);
+        for (const TAbDfParseJob* j : dropped_) considerJob(j);
         Assert(bytes != nullptr, "ParseRestInSegments: the bytes before a segment are gone");
         const int64_t n = std::min(end, to) - at;
         std::memcpy(out + at, bytes + (at - start), static_cast<size_t>(n));
@@ -264,15 +284,7 @@ TAbDfParseJob* TAbDfSegmentParse::Acquire() {
     TAbDfParseJob* job = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (size_t i = 0; i < retired_.size();) {
-            if (retired_[i]->done) {
-                free_.push_back(retired_[i]);
-                retired_[i] = retired_.back();
-                retired_.pop_back();
-            } else {
-                ++i;
-            }
-        }
+        Reap();
         if (free_.empty()) {
             jobs_.push_back(std::make_unique<TAbDfParseJob>());
             free_.push_back(jobs_.back().get());
@@ -291,12 +303,36 @@ void TAbDfSegmentParse::Retire(TAbDfParseJob* job) {
     const auto queued = std::find(queue_.begin(), queue_.end(), job);
     if (queued != queue_.end()) {
         queue_.erase(queued);
-        free_.push_back(job);
+        Recycle(job);
     } else if (job->done) {
-        free_.push_back(job);
+        Recycle(job);
     } else {
         retired_.push_back(job);
     }
+}
+
+// Recycles the given-up jobs whose parse has ended; under the lock.
+void TAbDfSegmentParse::Reap() {
+    for (size_t i = 0; i < retired_.size();) {
+        if (retired_[i]->done) {
+            Recycle(retired_[i]);
+            retired_[i] = retired_.back();
+            retired_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+// A job no worker touches goes back to the pool, its data buffer too.
+void TAbDfSegmentParse::Recycle(TAbDfParseJob* job) {
+    ReleaseData(job);
+    free_.push_back(job);
+}
+
+void TAbDfSegmentParse::ReleaseData(TAbDfParseJob* job) {
+    if (job->data != nullptr) freeBuffers_.push_back(job->data);
+    job->data = nullptr;
 }
 
 TAbDfParseJob* TAbDfSegmentParse::MakeJob(int64_t start, TAbDfPending state, bool fresh, int64_t segmentEnd) {
@@ -309,6 +345,7 @@ TAbDfParseJob* TAbDfSegmentParse::MakeJob(int64_t start, TAbDfPending state, boo
     const int64_t need = stopAt + maxMatch_ + kDataMargin;
     job->dataStart = std::max(firstOffset_, start - settings_.windowSize);
     job->dataEnd = Fill(*job, job->dataStart, need);
+    newest_ = job;
     if (job->dataEnd < need) {  // the source ends within reach: parse to its end
         lastMade_ = true;
     } else {
@@ -317,8 +354,15 @@ TAbDfParseJob* TAbDfSegmentParse::MakeJob(int64_t start, TAbDfPending state, boo
     return job;
 }
 
+// Makes segment jobs ahead; while both workers have one, a further job
+// would only wait with its data, so the next one is made after a join.
 void TAbDfSegmentParse::TopUp() {
-    while (!lastMade_ && fresh_.size() < kSegmentsAhead) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Reap();
+    }
+    while (!lastMade_ && fresh_.size() < kSegmentsAhead &&
+           (fresh_.empty() || buffers_.size() - freeBuffers_.size() < static_cast<size_t>(kWorkers))) {
         const int64_t start = Boundary(nextSegment_);
         ++nextSegment_;
         TAbDfParseJob* job = MakeJob(start, TAbDfPending{}, true, Boundary(nextSegment_));
@@ -454,6 +498,9 @@ uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
             Take(*current_, from, current_->tokens.size());
             break;
         }
+        // Later jobs take their bytes from the job made last, and a parse
+        // that continues after a failed join from the next segment's job.
+        if (current_ != newest_) ReleaseData(current_);
         // The tokens before the first turn that may join the next segment
         // are taken while that segment's parse runs.
         const size_t sure = current_->tail.empty() ? current_->tokens.size() : current_->tail.front().tokenCount;
@@ -485,6 +532,7 @@ uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
             fresh_.pop_front();
             Retire(current_);
             current_ = next;
+            if (current_ != newest_) ReleaseData(current_);
         } else {
             // Continue the right parse from where it stopped; segments that
             // start before that are of no use any more.
