@@ -26,6 +26,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deflate/deflate.h"
@@ -83,7 +84,7 @@ Bytes OurDeflate(tavzip::TMemoryStream& source) {
     helper.SetOption('n');
     helper.SourceSize = static_cast<int32_t>(source.Size());
     tavzip::Deflate(source, dest, &helper);
-    return dest.Data();
+    return std::move(dest.Data());  // no copy inside the timed run
 }
 
 // Runs libdeflate_timing from this program's folder; false when it is not
