@@ -98,6 +98,8 @@ int32_t CheckedWindowSize(int32_t windowSize) {
     return windowSize;
 }
 
+static_assert(TAbDfInputWindow::TailRoom == kSpareBytes + kPadding);
+
 }  // namespace
 
 void ReadFully(TStream& source, void* buffer, int32_t count) {
