@@ -1,4 +1,4 @@
-// deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only] [--one-thread]
+// deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only] [--one-thread] [--segment-kib N]
 //
 // Compresses FILE with our deflate (option 'n', as item compression uses
 // it) and with zlib's deflate at levels 1, 5, 6 and 9, and prints for each
@@ -8,7 +8,9 @@
 // round (above the wall time when our compressor uses two cores). With --out, our raw deflate stream is written to DEFLATED. Our output
 // is inflated with zlib once, as a check, before any timing counts.
 // --ours-only skips the zlib runs (for profiling); --one-thread keeps our
-// match loop on the calling thread, as on a machine with one core. When libdeflate_timing
+// match loop on the calling thread, as on a machine with one core;
+// --segment-kib N runs the two-core parse with segments of N KiB instead of
+// its built-in size. When libdeflate_timing
 // was built beside this program (Debian's libdeflate is installed), its
 // level 6 is timed in the same run as one more row.
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deflate/deflate.h"
@@ -81,7 +84,7 @@ Bytes OurDeflate(tavzip::TMemoryStream& source) {
     helper.SetOption('n');
     helper.SourceSize = static_cast<int32_t>(source.Size());
     tavzip::Deflate(source, dest, &helper);
-    return dest.Data();
+    return std::move(dest.Data());  // no copy inside the timed run
 }
 
 // Runs libdeflate_timing from this program's folder; false when it is not
@@ -135,15 +138,17 @@ int main(int argc, char** argv) {
     int repeat = 3;
     bool oursOnly = false;  // for profiling the compressor alone
     bool oneThread = false;
+    int segmentKib = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) outFile = argv[++i];
         else if (std::strcmp(argv[i], "--ours-only") == 0) oursOnly = true;
         else if (std::strcmp(argv[i], "--one-thread") == 0) oneThread = true;
+        else if (std::strcmp(argv[i], "--segment-kib") == 0 && i + 1 < argc) segmentKib = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
         else file = argv[i];
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only] [--one-thread]\n");
+        std::fprintf(stderr, "usage: deflate_bench FILE [--out DEFLATED] [--repeat N] [--ours-only] [--one-thread] [--segment-kib N]\n");
         return 2;
     }
     std::ifstream in(file, std::ios::binary);
@@ -156,6 +161,7 @@ int main(int argc, char** argv) {
     // A layout below zero keeps the loop on one core for the whole run.
     std::optional<tavzip::TAbDfSegmentLayoutScope> oneCore;
     if (oneThread) oneCore.emplace(-1, 0);
+    else if (segmentKib > 0) oneCore.emplace(segmentKib * 1024, 4096);
 
     tavzip::TMemoryStream source;
     source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));

@@ -3,8 +3,10 @@
 // input_window.h).
 #include "deflate/input_window.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "deflate/checksums.h"
 #include "platform/platform_error.h"
@@ -96,6 +98,8 @@ int32_t CheckedWindowSize(int32_t windowSize) {
     return windowSize;
 }
 
+static_assert(TAbDfInputWindow::TailRoom == kSpareBytes + kPadding);
+
 }  // namespace
 
 void ReadFully(TStream& source, void* buffer, int32_t count) {
@@ -133,10 +137,12 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
       takeChecksum_(takeChecksum),
       checksum_(useCrc32 ? Crc32Start : Adler32Start),
       bufferEnd_(windowSize + kSlideSpace + (deflate64 ? 65536 : 258)),
+      slideAt_(windowSize + kSlideSpace),
       heads_(new int32_t[kHashSize]),
       chains_(new uint16_t[kLinks * static_cast<size_t>(windowSize)]),
       sourceSize_(sourceSize) {
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
+    bytes_ = buffer_.data();
     for (int32_t i = 0; i < kHashSize; ++i) heads_[static_cast<size_t>(i)] = kNone;
     const uint16_t none = narrowLinks_ ? static_cast<uint16_t>(linkLimit_) : 0;
     for (size_t i = 0; i < kLinks * static_cast<size_t>(windowSize_); ++i) chains_[i] = none;
@@ -145,6 +151,43 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
     bufferOffset_ = source_->Position();
     ReadMore();
     if (lookAheadEnd_ >= 2) hash_ = ((buffer_[0] << 5) ^ buffer_[1]) & kHashMask;
+}
+
+TAbDfInputWindow::TAbDfInputWindow(int32_t windowSize, int32_t chainLimit, bool deflate64)
+    : source_(nullptr),
+      windowSize_(CheckedWindowSize(windowSize)),
+      windowMask_(windowSize - 1),
+      narrowLinks_(windowSize <= 32768),
+      linkLimit_(static_cast<uint32_t>(windowSize <= 32768 ? windowSize : 65536)),
+      linkShift_(std::countr_zero(linkLimit_)),
+      maxMatch_(deflate64 ? 65536 : 258),
+      chainLimit_(chainLimit),
+      useCrc32_(true),
+      takeChecksum_(false),
+      checksum_(Crc32Start),
+      moreInput_(false),
+      bufferEnd_(0),
+      slideAt_(std::numeric_limits<int32_t>::max()),
+      bufferOffset_(0),
+      heads_(new int32_t[kHashSize]),
+      chains_(new uint16_t[kLinks * static_cast<size_t>(windowSize)]),
+      sourceSize_(0) {}
+
+void TAbDfInputWindow::Search(const uint8_t* data, int32_t size, int64_t offset) {
+    bytes_ = data;
+    slideAt_ = std::numeric_limits<int32_t>::max();
+    moreInput_ = false;
+    takeChecksum_ = false;
+    progressHandler_ = nullptr;
+    bufferEnd_ = size;
+    lookAheadEnd_ = size;
+    current_ = 0;
+    bufferOffset_ = offset;
+    processed_ = 0;
+    std::fill_n(heads_.get(), kHashSize, kNone);
+    std::fill_n(chains_.get(), kLinks * static_cast<size_t>(windowSize_),
+                narrowLinks_ ? static_cast<uint16_t>(linkLimit_) : uint16_t{0});
+    hash_ = size >= 2 ? ((data[0] << 5) ^ data[1]) & kHashMask : 0;
 }
 
 void TAbDfInputWindow::ReadMore() {
@@ -201,7 +244,7 @@ inline uint64_t TAbDfInputWindow::LinksAfter(uint32_t d, uint64_t from) const {
 bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength,
                                  int32_t& length, int32_t& distance, uint8_t& literal) {
     const int32_t c = current_;
-    const uint8_t* const base = buffer_.data();
+    const uint8_t* const base = bytes_;
     const uint8_t* const here = base + c;
     uint16_t* const chains = chains_.get();
     const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
@@ -329,12 +372,12 @@ void TAbDfInputWindow::Prime(int32_t count) {
     Assert(count >= 0 && count <= windowSize_ && count <= lookAheadEnd_ - current_,
            "TAbDfInputWindow.Prime: more positions than the window holds");
     EnterPositions(count, count);
-    if (current_ - windowSize_ >= kSlideSpace) Slide();
+    if (current_ >= slideAt_) Slide();
 }
 
 void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     const int32_t end = current_ + count;
-    const uint8_t* const base = buffer_.data();
+    const uint8_t* const base = bytes_;
     int32_t* const heads = heads_.get();
     uint16_t* const chains = chains_.get();
     const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);

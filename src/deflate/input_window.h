@@ -51,6 +51,12 @@
 // bytes before it and the bytes after it: a window that starts W bytes
 // before a position and enters those bytes (Prime) searches exactly as one
 // that has run from the start of the source.
+//
+// A window can also search bytes held elsewhere, all at once (Search): a
+// caller that already has a stretch of the source in memory hands it over
+// with TailRoom readable bytes after it, and the window neither copies,
+// slides nor reads. The window keeps its tables for the next stretch:
+// each Search empties the heads and the chains and starts at offset 0.
 #pragma once
 
 #include <cstdint>
@@ -75,12 +81,24 @@ public:
     // percentages only; windowSize is a power of two.
     TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t windowSize, int32_t chainLimit,
                      bool deflate64, bool useCrc32, bool takeChecksum = true);
+    // A window that searches bytes held elsewhere (see Search); it has no
+    // source, takes no checksum and reports no progress.
+    TAbDfInputWindow(int32_t windowSize, int32_t chainLimit, bool deflate64);
     TAbDfInputWindow(const TAbDfInputWindow&) = delete;
     TAbDfInputWindow& operator=(const TAbDfInputWindow&) = delete;
 
     void SetProgressHandler(TAbProgressHandler handler) { progressHandler_ = std::move(handler); }
     void SetChainLimit(int32_t chainLimit) { chainLimit_ = chainLimit; }
     int32_t ChainLimit() const { return chainLimit_; }
+
+    // Readable bytes that Search needs after the data it is given.
+    static constexpr int32_t TailRoom = 10;
+    // Starts over on data[0, size), whose first byte stands at source
+    // offset offset, with empty tables, at data[0]; data stays where it is
+    // until the next Search. A window with a source can be turned to other
+    // bytes once its own are searched no more: its buffer keeps the bytes
+    // it had, and ReadSource still reads the source.
+    void Search(const uint8_t* data, int32_t size, int64_t offset);
 
     // Enters the current position into the hash and looks for a match
     // longer than pendingLength (0: none) and at least 3 long. Returns
@@ -101,7 +119,7 @@ public:
     void Advance(int32_t count, int32_t hashCount);
     // Returns the current byte and moves past it, with no hashing, window
     // bookkeeping or progress (for the last one or two bytes).
-    uint8_t TakeByte() { return buffer_[static_cast<size_t>(current_++)]; }
+    uint8_t TakeByte() { return bytes_[static_cast<size_t>(current_++)]; }
     // min(3, bytes between the current position and the look-ahead end).
     int32_t LookAheadCount() const {
         const int32_t n = lookAheadEnd_ - current_;
@@ -114,7 +132,7 @@ public:
     // current position) to BufferEnd(), where the source now stands.
     int64_t BufferStart() const { return bufferOffset_; }
     int64_t BufferEnd() const { return bufferOffset_ + lookAheadEnd_; }
-    const uint8_t* BufferedBytes() const { return buffer_.data(); }
+    const uint8_t* BufferedBytes() const { return bytes_; }
     // The checksum of the bytes read so far, before its final complement.
     uint32_t RunningChecksum() const { return checksum_; }
     // Positions moved past so far (what progress counts).
@@ -132,7 +150,7 @@ private:
     void Moved(int32_t count) {
         processed_ += count;
         if ((processed_ & 4095) == 0 && progressHandler_) ReportProgress();
-        if (current_ - windowSize_ >= kSlideSpace) Slide();
+        if (current_ >= slideAt_) Slide();
     }
     void ReportProgress();
     // The entry of a position entered d back from the previous position
@@ -156,8 +174,10 @@ private:
     uint32_t checksum_;
     bool moreInput_ = true;
 
-    std::vector<uint8_t> buffer_;  // bufferEnd_ + 2 spare bytes + padding
+    std::vector<uint8_t> buffer_;  // bufferEnd_ + 2 spare bytes + padding (own bytes only)
+    const uint8_t* bytes_ = nullptr;  // buffer_'s bytes, or the bytes given to Search
     int32_t bufferEnd_;
+    int32_t slideAt_;  // a current position here or later slides
     int32_t current_ = 0;
     int32_t lookAheadEnd_ = 0;
     int64_t bufferOffset_;  // source offset of buffer_[0]

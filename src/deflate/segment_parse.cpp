@@ -21,11 +21,11 @@
 namespace tavzip {
 namespace {
 
-constexpr int32_t kBuiltInSegmentSize = 1 << 20;
+constexpr int32_t kBuiltInSegmentSize = 1 << 19;
 constexpr int32_t kBuiltInJoinSpan = 4096;
 constexpr int kWorkers = 2;
 // Segments handed out beyond the one whose tokens are being taken.
-constexpr size_t kSegmentsAhead = 3;
+constexpr size_t kSegmentsAhead = 2;
 // Bytes past the longest match that a job's data reaches beyond its last turn.
 constexpr int32_t kDataMargin = 16;
 constexpr int64_t kNoStop = std::numeric_limits<int64_t>::max();
@@ -35,32 +35,6 @@ constexpr uint32_t kJoinedLiteral = 1u << 24;
 std::atomic<int32_t> gSegmentSize{0};
 std::atomic<int32_t> gJoinSpan{0};
 
-// A job's copy of the data as a read-only stream at the source's offsets.
-class TAbDfDataView : public TStream {
-public:
-    TAbDfDataView(const std::vector<uint8_t>& data, int64_t start) : data_(data), start_(start) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        const int64_t left = static_cast<int64_t>(data_.size()) - position_;
-        const int32_t n = static_cast<int32_t>(std::clamp<int64_t>(left, 0, count));
-        if (n > 0) std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
-        position_ += n;
-        return n;
-    }
-    int32_t Write(const void*, int32_t) override { return 0; }
-    int64_t Seek(int64_t offset, int origin) override {
-        const int64_t from = origin == soFromBeginning ? start_
-                             : origin == soFromCurrent ? start_ + position_
-                                                       : start_ + static_cast<int64_t>(data_.size());
-        position_ = from + offset - start_;
-        return start_ + position_;
-    }
-
-private:
-    const std::vector<uint8_t>& data_;
-    int64_t start_;
-    int64_t position_ = 0;
-};
-
 // Where a parse stood at the start of a turn and how many tokens it had made.
 struct TAbDfTurnMark {
     int64_t position = 0;
@@ -68,6 +42,8 @@ struct TAbDfTurnMark {
     TAbDfPending state;
 };
 
+// A job and its buffers are used again for later segments: they keep their
+// capacity, so that a parse in its steady state allocates nothing.
 struct TAbDfParseJob {
     // Set before the job is handed out.
     int64_t start = 0;          // the first turn
@@ -76,7 +52,11 @@ struct TAbDfParseJob {
     int64_t segmentEnd = 0;     // turns from it on are marked for a join with the next segment
     int64_t stopAt = kNoStop;   // no turn starts here or later; kNoStop: parse to the source end
     int64_t dataStart = 0;
-    std::vector<uint8_t> data;  // source bytes [dataStart, dataStart + size)
+    int64_t dataEnd = 0;
+    // Source bytes [dataStart, dataEnd), then the window's tail room; a
+    // buffer of the pool, given back once the parse is done and no later
+    // job can need its bytes.
+    std::vector<uint8_t>* data = nullptr;
     // Results, read once done is set.
     std::vector<uint32_t> tokens;  // token stream format; kJoinedLiteral on literals
     std::vector<TAbDfTurnMark> head;
@@ -88,6 +68,17 @@ struct TAbDfParseJob {
     std::exception_ptr error;
 
     bool Last() const { return stopAt == kNoStop; }
+    void Reset() {
+        stopAt = kNoStop;
+        tokens.clear();
+        head.clear();
+        tail.clear();
+        end = {};
+        lastTurnTokens = 0;
+        loopTokens = 0;
+        done = false;
+        error = nullptr;
+    }
 };
 
 struct TAbDfTokenSink {
@@ -100,12 +91,11 @@ struct TAbDfTokenSink {
     }
 };
 
-// Runs on a worker thread; touches only the job and the settings.
-void ParseJob(TAbDfParseJob& job, const TAbDfLoopSettings& s, const std::atomic<bool>& stop) {
-    TAbDfDataView view(job.data, job.dataStart);
-    TAbDfInputWindow window(&view, 0, s.windowSize, s.chainLimit, s.deflate64, s.useCrc32, false);
+// Runs on a worker thread; touches only the job, the window and the settings.
+void ParseJob(TAbDfParseJob& job, TAbDfInputWindow& window, const TAbDfLoopSettings& s,
+              const std::atomic<bool>& stop) {
+    window.Search(job.data->data(), static_cast<int32_t>(job.dataEnd - job.dataStart), job.dataStart);
     window.Prime(static_cast<int32_t>(job.start - job.dataStart));
-    job.tokens.reserve(job.data.size() / 2);
     TAbDfTokenSink sink{job.tokens};
     TAbDfPending p = job.state;
     uint32_t turns = 0;
@@ -146,35 +136,40 @@ public:
           writeBlock_(writeBlock),
           maxMatch_(settings.deflate64 ? 65536 : 258),
           checksum_(window.RunningChecksum()),
-          firstOffset_(window.StreamPosition() - window.Processed()) {
+          firstOffset_(window.StreamPosition() - window.Processed()),
+          // The window's bytes stay put while the parse runs: the first jobs
+          // take the bytes before the hand-over from there.
+          window_(window),
+          windowBytes_(window.BufferedBytes()),
+          windowStart_(window.BufferStart()),
+          windowEnd_(window.BufferEnd()),
+          readEnd_(window.BufferEnd()) {
         const TAbDfSegmentLayout layout = CurrentSegmentLayout();
         segmentSize_ = layout.segmentSize > 0 ? layout.segmentSize : kBuiltInSegmentSize;
         // A join span over half a segment would let a segment's second join
         // fall before its first.
         joinSpan_ = std::min(layout.segmentSize > 0 ? layout.joinSpan : kBuiltInJoinSpan, segmentSize_ / 2);
-        // Keep the window's bytes from W before the current position on.
-        const int64_t from = std::max(window.BufferStart(), window.StreamPosition() - settings.windowSize);
-        store_.assign(window.BufferedBytes() + (from - window.BufferStart()),
-                      window.BufferedBytes() + (window.BufferEnd() - window.BufferStart()));
-        storeStart_ = from;
         origin_ = window.StreamPosition();
     }
 
     ~TAbDfSegmentParse() { StopWorkers(); }
-
     uint32_t Run(TAbDfPending pending);
 
 private:
-    int64_t StoreEnd() const { return storeStart_ + static_cast<int64_t>(store_.size()); }
     int64_t Boundary(int64_t index) const { return origin_ + index * segmentSize_; }
-    void ReadUpTo(int64_t end);
-    std::shared_ptr<TAbDfParseJob> MakeJob(int64_t start, TAbDfPending state, bool fresh, int64_t segmentEnd);
+    int64_t Fill(TAbDfParseJob& job, int64_t from, int64_t to);
+    TAbDfParseJob* MakeJob(int64_t start, TAbDfPending state, bool fresh, int64_t segmentEnd);
+    TAbDfParseJob* Acquire();
+    void Retire(TAbDfParseJob* job);
+    void Reap();
+    void Recycle(TAbDfParseJob* job);
+    void ReleaseData(TAbDfParseJob* job);
     void TopUp();
-    void Hand(const std::shared_ptr<TAbDfParseJob>& job, bool first);
+    void Hand(TAbDfParseJob* job, bool first);
     void Wait(TAbDfParseJob& job);
     void StartWorkers();
     void StopWorkers();
-    void WorkerLoop();
+    void WorkerLoop(int index);
     void Take(const TAbDfParseJob& job, size_t from, size_t to);
     void Reach(int64_t position);
 
@@ -188,15 +183,24 @@ private:
     int32_t segmentSize_ = 0;
     int32_t joinSpan_ = 0;
 
-    // Source bytes [storeStart_, StoreEnd()) not yet needed by every job.
-    std::vector<uint8_t> store_;
-    int64_t storeStart_ = 0;
     bool sourceEnded_ = false;
     uint32_t checksum_;
     int64_t firstOffset_;  // where the source started: progress counts from here
     int64_t origin_ = 0;   // the hand-over position; segments count from here
+    // The calling loop's window, idle while the parse runs: the first
+    // worker searches with its tables. Its buffer keeps the source bytes
+    // [windowStart_, windowEnd_).
+    TAbDfInputWindow& window_;
+    const uint8_t* windowBytes_;
+    int64_t windowStart_;
+    int64_t windowEnd_;
+    int64_t readEnd_;  // where the source stands
 
-    std::deque<std::shared_ptr<TAbDfParseJob>> fresh_;  // segment jobs, in order
+    // Jobs whose bytes later jobs may copy: the one being taken, the
+    // segments ahead, and those just given up.
+    TAbDfParseJob* current_ = nullptr;
+    std::deque<TAbDfParseJob*> fresh_;  // segment jobs, in order
+    std::vector<TAbDfParseJob*> dropped_;
     int64_t nextSegment_ = 1;
     bool lastMade_ = false;
 
@@ -208,64 +212,166 @@ private:
     std::mutex mutex_;
     std::condition_variable workCv_;
     std::condition_variable doneCv_;
-    std::deque<std::shared_ptr<TAbDfParseJob>> queue_;
+    std::deque<TAbDfParseJob*> queue_;
+    std::vector<std::unique_ptr<TAbDfParseJob>> jobs_;  // every job made
+    std::vector<TAbDfParseJob*> free_;                  // jobs to use again
+    std::vector<TAbDfParseJob*> retired_;               // given up while a worker parses them
+    // Data buffers, used by the calling thread only.
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> buffers_;
+    std::vector<std::vector<uint8_t>*> freeBuffers_;
+    const TAbDfParseJob* newest_ = nullptr;  // the job made last
     bool stopping_ = false;
     std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };
 
-void TAbDfSegmentParse::ReadUpTo(int64_t end) {
-    constexpr int64_t kPiece = 1 << 16;
-    while (!sourceEnded_ && StoreEnd() < end) {
-        const int64_t want = std::min<int64_t>(((end - StoreEnd() + kPiece - 1) / kPiece) * kPiece, 1 << 24);
-        const size_t at = store_.size();
-        store_.resize(at + static_cast<size_t>(want));
-        const int32_t n = source_.Read(store_.data() + at, static_cast<int32_t>(want));
-        store_.resize(at + static_cast<size_t>(std::max(n, 0)));
+// Puts the source bytes [from, to) into the job's data: bytes read before
+// are copied from the window or a job that holds them, the rest are read
+// from the source (once, in order, taking the checksum) straight into the
+// job's data. Returns the end reached, before to when the source ended.
+int64_t TAbDfSegmentParse::Fill(TAbDfParseJob& job, int64_t from, int64_t to) {
+    if (job.data == nullptr) {
+        if (freeBuffers_.empty()) {
+            buffers_.push_back(std::make_unique<std::vector<uint8_t>>());
+            freeBuffers_.push_back(buffers_.back().get());
+        }
+        job.data = freeBuffers_.back();
+        freeBuffers_.pop_back();
+    }
+    const size_t size = static_cast<size_t>(to - from) + TAbDfInputWindow::TailRoom;
+    if (job.data->size() < size) job.data->resize(size);
+    uint8_t* const out = job.data->data() - from;  // out[offset]: the byte at that source offset
+    int64_t at = from;
+    while (at < to && at < readEnd_) {
+        // The holder that reaches furthest from at.
+        const uint8_t* bytes = nullptr;
+        int64_t start = 0;
+        int64_t end = 0;
+        auto consider = [&](const uint8_t* b, int64_t s, int64_t e) {
+            if (s <= at && at < e && e > end) {
+                bytes = b;
+                start = s;
+                end = e;
+            }
+        };
+        auto considerJob = [&](const TAbDfParseJob* j) {
+            if (j != nullptr && j != &job && j->data != nullptr) consider(j->data->data(), j->dataStart, j->dataEnd);
+        };
+        consider(windowBytes_, windowStart_, windowEnd_);
+        considerJob(current_);
+        for (const TAbDfParseJob* j : fresh_) considerJob(j);
+        for (const TAbDfParseJob* j : dropped_) considerJob(j);
+        Assert(bytes != nullptr, "ParseRestInSegments: the bytes before a segment are gone");
+        const int64_t n = std::min(end, to) - at;
+        std::memcpy(out + at, bytes + (at - start), static_cast<size_t>(n));
+        at += n;
+    }
+    while (at < to && !sourceEnded_) {
+        const int32_t n = source_.Read(out + at, static_cast<int32_t>(to - at));
         if (n <= 0) {
             sourceEnded_ = true;
             break;
         }
-        checksum_ = settings_.useCrc32 ? UpdateCrc32(checksum_, store_.data() + at, static_cast<size_t>(n))
-                                       : UpdateAdler32(checksum_, store_.data() + at, static_cast<size_t>(n));
+        checksum_ = settings_.useCrc32 ? UpdateCrc32(checksum_, out + at, static_cast<size_t>(n))
+                                       : UpdateAdler32(checksum_, out + at, static_cast<size_t>(n));
+        at += n;
+        readEnd_ = at;
+    }
+    return at;
+}
+
+TAbDfParseJob* TAbDfSegmentParse::Acquire() {
+    TAbDfParseJob* job = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Reap();
+        if (free_.empty()) {
+            jobs_.push_back(std::make_unique<TAbDfParseJob>());
+            free_.push_back(jobs_.back().get());
+        }
+        job = free_.back();
+        free_.pop_back();
+    }
+    job->Reset();
+    return job;
+}
+
+// The job's results and bytes are needed no more; a job still waiting is
+// taken off the queue, one being parsed is used again once it is done.
+void TAbDfSegmentParse::Retire(TAbDfParseJob* job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto queued = std::find(queue_.begin(), queue_.end(), job);
+    if (queued != queue_.end()) {
+        queue_.erase(queued);
+        Recycle(job);
+    } else if (job->done) {
+        Recycle(job);
+    } else {
+        retired_.push_back(job);
     }
 }
 
-std::shared_ptr<TAbDfParseJob> TAbDfSegmentParse::MakeJob(int64_t start, TAbDfPending state, bool fresh,
-                                                          int64_t segmentEnd) {
-    auto job = std::make_shared<TAbDfParseJob>();
+// Recycles the given-up jobs whose parse has ended; under the lock.
+void TAbDfSegmentParse::Reap() {
+    for (size_t i = 0; i < retired_.size();) {
+        if (retired_[i]->done) {
+            Recycle(retired_[i]);
+            retired_[i] = retired_.back();
+            retired_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+// A job no worker touches goes back to the pool, its data buffer too.
+void TAbDfSegmentParse::Recycle(TAbDfParseJob* job) {
+    ReleaseData(job);
+    free_.push_back(job);
+}
+
+void TAbDfSegmentParse::ReleaseData(TAbDfParseJob* job) {
+    if (job->data != nullptr) freeBuffers_.push_back(job->data);
+    job->data = nullptr;
+}
+
+TAbDfParseJob* TAbDfSegmentParse::MakeJob(int64_t start, TAbDfPending state, bool fresh, int64_t segmentEnd) {
+    TAbDfParseJob* job = Acquire();
     job->start = start;
     job->state = state;
     job->headEnd = fresh ? start + joinSpan_ : start;
     job->segmentEnd = segmentEnd;
     const int64_t stopAt = segmentEnd + joinSpan_;
     const int64_t need = stopAt + maxMatch_ + kDataMargin;
-    ReadUpTo(need);
-    int64_t dataEnd = need;
-    if (sourceEnded_ && StoreEnd() <= need) {  // the source ends within reach: parse to its end
-        dataEnd = StoreEnd();
+    job->dataStart = std::max(firstOffset_, start - settings_.windowSize);
+    job->dataEnd = Fill(*job, job->dataStart, need);
+    newest_ = job;
+    if (job->dataEnd < need) {  // the source ends within reach: parse to its end
         lastMade_ = true;
     } else {
         job->stopAt = stopAt;
     }
-    job->dataStart = std::max(storeStart_, start - settings_.windowSize);
-    Assert(job->dataStart <= start && (job->dataStart == start - settings_.windowSize || job->dataStart == firstOffset_),
-           "ParseRestInSegments: the bytes before a segment are gone");
-    job->data.assign(store_.begin() + (job->dataStart - storeStart_), store_.begin() + (dataEnd - storeStart_));
     return job;
 }
 
+// Makes segment jobs ahead; while both workers have one, a further job
+// would only wait with its data, so the next one is made after a join.
 void TAbDfSegmentParse::TopUp() {
-    while (!lastMade_ && fresh_.size() < kSegmentsAhead) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Reap();
+    }
+    while (!lastMade_ && fresh_.size() < kSegmentsAhead &&
+           (fresh_.empty() || buffers_.size() - freeBuffers_.size() < static_cast<size_t>(kWorkers))) {
         const int64_t start = Boundary(nextSegment_);
         ++nextSegment_;
-        auto job = MakeJob(start, TAbDfPending{}, true, Boundary(nextSegment_));
+        TAbDfParseJob* job = MakeJob(start, TAbDfPending{}, true, Boundary(nextSegment_));
         fresh_.push_back(job);
         Hand(job, false);
     }
 }
 
-void TAbDfSegmentParse::Hand(const std::shared_ptr<TAbDfParseJob>& job, bool first) {
+void TAbDfSegmentParse::Hand(TAbDfParseJob* job, bool first) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (first) queue_.push_front(job);
@@ -281,7 +387,7 @@ void TAbDfSegmentParse::Wait(TAbDfParseJob& job) {
 }
 
 void TAbDfSegmentParse::StartWorkers() {
-    for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
 }
 
 void TAbDfSegmentParse::StopWorkers() {
@@ -295,9 +401,13 @@ void TAbDfSegmentParse::StopWorkers() {
     workers_.clear();
 }
 
-void TAbDfSegmentParse::WorkerLoop() {
+void TAbDfSegmentParse::WorkerLoop(int index) {
+    // One window per worker, for all its jobs; the first worker has the
+    // calling loop's.
+    std::unique_ptr<TAbDfInputWindow> own;
+    TAbDfInputWindow* window = index == 0 ? &window_ : nullptr;
     for (;;) {
-        std::shared_ptr<TAbDfParseJob> job;
+        TAbDfParseJob* job = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             workCv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -306,7 +416,12 @@ void TAbDfSegmentParse::WorkerLoop() {
             queue_.pop_front();
         }
         try {
-            ParseJob(*job, settings_, stop_);
+            if (window == nullptr) {
+                own = std::make_unique<TAbDfInputWindow>(settings_.windowSize, settings_.chainLimit,
+                                                         settings_.deflate64);
+                window = own.get();
+            }
+            ParseJob(*job, *window, settings_, stop_);
         } catch (...) {
             job->error = std::current_exception();
         }
@@ -366,32 +481,40 @@ uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
     // The position already moved past the first byte of a held-back match.
     skipFirstStep_ = pending.pending;
     position_ = origin_ - (pending.pending ? 1 : 0);
-    std::shared_ptr<TAbDfParseJob> current = MakeJob(origin_, pending, false, Boundary(1));
-    if (current->Last()) {
+    current_ = MakeJob(origin_, pending, false, Boundary(1));
+    if (current_->Last()) {
         // Too little left to share: parse here.
-        ParseJob(*current, settings_, stop_);
-        current->done = true;
+        ParseJob(*current_, window_, settings_, stop_);
+        current_->done = true;
     } else {
         StartWorkers();
-        Hand(current, true);
+        Hand(current_, true);
         TopUp();
     }
     size_t from = 0;
     for (;;) {
-        Wait(*current);
-        if (current->Last()) {
-            Take(*current, from, current->tokens.size());
+        Wait(*current_);
+        if (current_->Last()) {
+            Take(*current_, from, current_->tokens.size());
             break;
         }
-        Assert(!fresh_.empty() && fresh_.front()->start == current->segmentEnd,
+        // Later jobs take their bytes from the job made last, and a parse
+        // that continues after a failed join from the next segment's job.
+        if (current_ != newest_) ReleaseData(current_);
+        // The tokens before the first turn that may join the next segment
+        // are taken while that segment's parse runs.
+        const size_t sure = current_->tail.empty() ? current_->tokens.size() : current_->tail.front().tokenCount;
+        Take(*current_, from, sure);
+        from = sure;
+        Assert(!fresh_.empty() && fresh_.front()->start == current_->segmentEnd,
                "ParseRestInSegments: the next segment is missing");
-        std::shared_ptr<TAbDfParseJob> next = fresh_.front();
+        TAbDfParseJob* next = fresh_.front();
         Wait(*next);
         size_t i = 0;
         size_t j = 0;
         bool joined = false;
-        while (i < current->tail.size() && j < next->head.size()) {
-            const TAbDfTurnMark& a = current->tail[i];
+        while (i < current_->tail.size() && j < next->head.size()) {
+            const TAbDfTurnMark& a = current_->tail[i];
             const TAbDfTurnMark& b = next->head[j];
             if (a.position < b.position) ++i;
             else if (b.position < a.position) ++j;
@@ -404,28 +527,31 @@ uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
             }
         }
         if (joined) {
-            Take(*current, from, current->tail[i].tokenCount);
+            Take(*current_, from, current_->tail[i].tokenCount);
             from = next->head[j].tokenCount;
             fresh_.pop_front();
-            current = next;
+            Retire(current_);
+            current_ = next;
+            if (current_ != newest_) ReleaseData(current_);
         } else {
             // Continue the right parse from where it stopped; segments that
             // start before that are of no use any more.
-            Take(*current, from, current->tokens.size());
-            const TAbDfTurnMark end = current->end;
-            while (!fresh_.empty() && fresh_.front()->start <= end.position) fresh_.pop_front();
+            Take(*current_, from, current_->tokens.size());
+            const TAbDfTurnMark end = current_->end;
+            while (!fresh_.empty() && fresh_.front()->start <= end.position) {
+                dropped_.push_back(fresh_.front());
+                fresh_.pop_front();
+            }
             const int64_t index = (end.position - origin_) / segmentSize_ + 1;
             if (nextSegment_ < index && fresh_.empty()) nextSegment_ = index;
             const int64_t segmentEnd = fresh_.empty() ? Boundary(nextSegment_) : fresh_.front()->start;
-            current = MakeJob(end.position, end.state, false, segmentEnd);
-            Hand(current, true);
+            TAbDfParseJob* const previous = current_;
+            current_ = MakeJob(end.position, end.state, false, segmentEnd);
+            Retire(previous);
+            for (TAbDfParseJob* job : dropped_) Retire(job);
+            dropped_.clear();
+            Hand(current_, true);
             from = 0;
-        }
-        // Bytes before the window of the parse being taken are needed no more.
-        const int64_t keepFrom = std::max(storeStart_, current->start - settings_.windowSize);
-        if (keepFrom - storeStart_ >= segmentSize_) {
-            store_.erase(store_.begin(), store_.begin() + (keepFrom - storeStart_));
-            storeStart_ = keepFrom;
         }
         TopUp();
     }

@@ -22,6 +22,23 @@
 // on the calling thread. The output and the progress reports are the ones
 // of the one-core loop; an exception from a worker, the source or the
 // progress handler stops the workers and passes on.
+//
+// Memory stays flat, whatever the source's size: a segment is 512 KiB, and
+// at most two segments are parsed at a time, one per worker, while the
+// calling thread takes the tokens of a third. The calling thread reads each
+// source byte once, straight into the data buffer of the job that searches
+// it; only the bytes a job shares with the one before it (the W bytes
+// before its start and the join span after its end) are copied, from the
+// job made last. A worker's window searches the job's buffer in place (no
+// copy, no slide) and keeps its tables from job to job; the first worker
+// has the calling loop's window, which is idle while the parse runs. Jobs,
+// their token and mark vectors and the data buffers go back to pools and
+// are used again with the capacity they have, so a parse in its steady
+// state allocates nothing and faults no new pages in. A job's data buffer
+// goes back as soon as its parse is done and no later job can copy from it
+// (a parse that continues after a failed join copies from the next
+// segment's job, which covers the same bytes), and a further job is made
+// only when a worker will be free for it.
 #pragma once
 
 #include <cstdint>

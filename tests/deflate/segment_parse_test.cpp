@@ -1,6 +1,8 @@
 // The two-core parse as its callers see it: the progress reports of the
 // one-core loop, and errors from the source, the destination and the
-// progress handler that stop the workers and pass unchanged.
+// progress handler that stop the workers and pass unchanged. And the window
+// its workers use: one that searches bytes held elsewhere finds what a
+// window reading the whole source finds.
 #include "deflate/segment_parse.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 #include "faulty_streams.h"
 #include "deflate/deflate.h"
+#include "deflate/input_window.h"
 #include "platform/platform_error.h"
 #include "zlib_peer.h"
 
@@ -59,6 +62,61 @@ TEST(SegmentParse, SameBytesAndProgressAsOneCore) {
             EXPECT_EQ(two.output, one.output) << letter << " " << size << " " << span;
             EXPECT_EQ(two.progress, one.progress) << letter << " " << size << " " << span;
         }
+    }
+}
+
+// What SeekMatch finds at each position, moving one position at a time.
+struct Found {
+    bool found;
+    int32_t length;
+    int32_t distance;
+    bool operator==(const Found&) const = default;
+};
+
+std::vector<Found> SearchEach(TAbDfInputWindow& window, int32_t count) {
+    std::vector<Found> all;
+    for (int32_t i = 0; i < count && window.LookAheadCount() == 3; ++i) {
+        Found f{false, 0, 0};
+        uint8_t literal = 0;
+        f.found = window.SeekMatch(258, 0, f.length, f.distance, literal);
+        if (!f.found) f.length = f.distance = 0;
+        all.push_back(f);
+        window.StepOne();
+    }
+    return all;
+}
+
+TEST(SegmentParseWindow, BytesHeldElsewhereAreSearchedAsTheSource) {
+    const Bytes input = Sample();
+    constexpr int32_t kWindow = 32768;
+    constexpr int32_t kFrom = 200000;  // inside the noise, text before it
+    const int32_t count = static_cast<int32_t>(input.size()) - kFrom;
+    // A window that reads the whole source, searched from kFrom on.
+    TMemoryStream source = testing::StreamOf(input);
+    TAbDfInputWindow reading(&source, 0, kWindow, 128, false, true);
+    SearchEach(reading, kFrom);
+    const std::vector<Found> expected = SearchEach(reading, count);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(count - 2));
+
+    // The same bytes held elsewhere, from W before kFrom, with tail room;
+    // the window has searched other bytes before, whose tables must not
+    // leak into this search, and so has the window of a source (whose
+    // buffer then keeps its own bytes).
+    Bytes held(input.begin() + (kFrom - kWindow), input.end());
+    held.resize(held.size() + TAbDfInputWindow::TailRoom, 0xEE);
+    const Bytes other = testing::TextBytes(90000, 7);
+    TMemoryStream otherSource = testing::StreamOf(other);
+    TAbDfInputWindow withSource(&otherSource, 0, kWindow, 128, false, true);
+    TAbDfInputWindow without(kWindow, 128, false);
+    for (TAbDfInputWindow* window : {&without, &withSource}) {
+        Bytes otherHeld = other;
+        otherHeld.resize(other.size() + TAbDfInputWindow::TailRoom);
+        window->Search(otherHeld.data(), static_cast<int32_t>(other.size()), 5000);
+        SearchEach(*window, 70000);
+        window->Search(held.data(), static_cast<int32_t>(input.size()) - (kFrom - kWindow), kFrom - kWindow);
+        window->Prime(kWindow);
+        EXPECT_EQ(window->StreamPosition(), kFrom);
+        EXPECT_TRUE(SearchEach(*window, count) == expected);
     }
 }
 
