@@ -21,7 +21,7 @@
 namespace tavzip {
 namespace {
 
-constexpr int32_t kBuiltInSegmentSize = 1 << 19;
+constexpr int32_t kBuiltInSegmentSize = 384 * 1024;
 constexpr int32_t kBuiltInJoinSpan = 4096;
 constexpr int kWorkers = 2;
 // Segments handed out beyond the one whose tokens are being taken.
@@ -354,15 +354,16 @@ TAbDfParseJob* TAbDfSegmentParse::MakeJob(int64_t start, TAbDfPending state, boo
     return job;
 }
 
-// Makes segment jobs ahead; while both workers have one, a further job
-// would only wait with its data, so the next one is made after a join.
+// Makes segment jobs ahead: data is held for the job whose tokens are being
+// taken and for one job per worker; a further job would only wait with its
+// data, so the next one is made after a join.
 void TAbDfSegmentParse::TopUp() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Reap();
     }
     while (!lastMade_ && fresh_.size() < kSegmentsAhead &&
-           (fresh_.empty() || buffers_.size() - freeBuffers_.size() < static_cast<size_t>(kWorkers))) {
+           (fresh_.empty() || buffers_.size() - freeBuffers_.size() <= static_cast<size_t>(kWorkers))) {
         const int64_t start = Boundary(nextSegment_);
         ++nextSegment_;
         TAbDfParseJob* job = MakeJob(start, TAbDfPending{}, true, Boundary(nextSegment_));

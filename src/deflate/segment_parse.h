@@ -23,7 +23,7 @@
 // of the one-core loop; an exception from a worker, the source or the
 // progress handler stops the workers and passes on.
 //
-// Memory stays flat, whatever the source's size: a segment is 512 KiB, and
+// Memory stays flat, whatever the source's size: a segment is 384 KiB, and
 // at most two segments are parsed at a time, one per worker, while the
 // calling thread takes the tokens of a third. The calling thread reads each
 // source byte once, straight into the data buffer of the job that searches
