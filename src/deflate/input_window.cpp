@@ -387,16 +387,30 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     uint32_t slot = (slotBase + static_cast<uint32_t>(p)) & slotMask;  // p's chain slot
     // The same loop for both kinds of links, with the settings in locals
     // (the stores into the chain table could alias the members).
+    // A position with the same hash as the one before it (a run of one
+    // byte, say) links to it, 1 back, from the entry just made: that entry
+    // is taken from a register, not read back through the tables, so a
+    // run does not wait on its own stores.
     auto enter = [&](auto linksAfter) {
+        int32_t previousHash = -1;
+        uint64_t previousOwn = 0;
         for (; p < end; ++p) {
             h = ((h << 5) ^ base[p + 2]) & kHashMask;
-            const int32_t a = heads[h];
-            // The slot of none (-1) is some slot of the table: it is read
-            // without a branch and its links dropped for none.
-            const uint64_t links = LoadLinks(chains + kLinks * ((slotBase + static_cast<uint32_t>(a)) & slotMask));
-            const uint32_t d = a >= 0 ? static_cast<uint32_t>(p - a) : kFar;
-            const uint64_t own = linksAfter(d, links);
+            uint64_t own;
+            if (h == previousHash) {
+                own = linksAfter(1, previousOwn);
+            } else {
+                const int32_t a = heads[h];
+                // The slot of none (-1) is some slot of the table: it is read
+                // without a branch and its links dropped for none.
+                const uint64_t links =
+                    LoadLinks(chains + kLinks * ((slotBase + static_cast<uint32_t>(a)) & slotMask));
+                const uint32_t d = a >= 0 ? static_cast<uint32_t>(p - a) : kFar;
+                own = linksAfter(d, links);
+            }
             std::memcpy(chains + kLinks * slot, &own, 8);
+            previousHash = h;
+            previousOwn = own;
             heads[h] = p;
             slot = (slot + 1) & slotMask;
         }
