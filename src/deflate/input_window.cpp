@@ -123,24 +123,18 @@ int RoundedPercent(int64_t n, int64_t total) {
     return static_cast<int>(q);
 }
 
+// A window with its own buffer, read from the source.
 TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t windowSize,
                                    int32_t chainLimit, bool deflate64, bool useCrc32, bool takeChecksum)
-    : source_(source),
-      windowSize_(CheckedWindowSize(windowSize)),
-      windowMask_(windowSize - 1),
-      narrowLinks_(windowSize <= 32768),
-      linkLimit_(static_cast<uint32_t>(windowSize <= 32768 ? windowSize : 65536)),
-      linkShift_(std::countr_zero(linkLimit_)),
-      maxMatch_(deflate64 ? 65536 : 258),
-      chainLimit_(chainLimit),
-      useCrc32_(useCrc32),
-      takeChecksum_(takeChecksum),
-      checksum_(useCrc32 ? Crc32Start : Adler32Start),
-      bufferEnd_(windowSize + kSlideSpace + (deflate64 ? 65536 : 258)),
-      slideAt_(windowSize + kSlideSpace),
-      heads_(new int32_t[kHashSize]),
-      chains_(new uint16_t[kLinks * static_cast<size_t>(windowSize)]),
-      sourceSize_(sourceSize) {
+    : TAbDfInputWindow(windowSize, chainLimit, deflate64) {
+    source_ = source;
+    sourceSize_ = sourceSize;
+    useCrc32_ = useCrc32;
+    takeChecksum_ = takeChecksum;
+    checksum_ = useCrc32 ? Crc32Start : Adler32Start;
+    moreInput_ = true;
+    bufferEnd_ = windowSize + kSlideSpace + maxMatch_;
+    slideAt_ = windowSize + kSlideSpace;
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
     bytes_ = buffer_.data();
     for (int32_t i = 0; i < kHashSize; ++i) heads_[static_cast<size_t>(i)] = kNone;
@@ -153,6 +147,8 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
     if (lookAheadEnd_ >= 2) hash_ = ((buffer_[0] << 5) ^ buffer_[1]) & kHashMask;
 }
 
+// A window without a source or buffer of its own: it searches the bytes
+// given to Search, which sets its tables up each time.
 TAbDfInputWindow::TAbDfInputWindow(int32_t windowSize, int32_t chainLimit, bool deflate64)
     : source_(nullptr),
       windowSize_(CheckedWindowSize(windowSize)),
