@@ -28,3 +28,15 @@ make_demo_certificates() {
     -extfile "$tls/$name.ext" -out "$tls/$name.pem" 2>/dev/null
   export SSL_CERT_FILE="$tls/ca.pem"
 }
+
+# run ARGS...: one tavzip-cli command on the demo drive, shown as typed.
+# The program is the copy in $drive/TAVZip (use_cli puts it there), so it
+# finds its archives and settings next to itself as it would at a school.
+use_cli() {
+  cp "$cli" "$drive/TAVZip/tavzip-cli"
+}
+run() {
+  echo
+  echo "\$ tavzip-cli $*"
+  "$drive/TAVZip/tavzip-cli" "$@"
+}

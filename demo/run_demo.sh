@@ -97,12 +97,7 @@ if [ ! -x "$cli" ]; then
   echo "tavzip-cli is not built in $build either." >&2
   exit 1
 fi
-cp "$cli" "$drive/TAVZip/tavzip-cli"
-run() {
-  echo
-  echo "\$ tavzip-cli $*"
-  "$drive/TAVZip/tavzip-cli" "$@"
-}
+use_cli
 status=0
 run check || status=1
 run zip --scis 52417 || status=1

@@ -113,12 +113,7 @@ fi
 
 echo
 echo "No display, or no window program: the same through tavzip-cli."
-cp "$cli" "$drive/TAVZip/tavzip-cli"
-run() {
-  echo
-  echo "\$ tavzip-cli $*"
-  "$drive/TAVZip/tavzip-cli" "$@"
-}
+use_cli
 status=0
 run check || status=1
 run zip --scis 52417 || status=1
