@@ -137,9 +137,7 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
     slideAt_ = windowSize + kSlideSpace;
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
     bytes_ = buffer_.data();
-    for (int32_t i = 0; i < kHashSize; ++i) heads_[static_cast<size_t>(i)] = kNone;
-    const uint16_t none = narrowLinks_ ? static_cast<uint16_t>(linkLimit_) : 0;
-    for (size_t i = 0; i < kLinks * static_cast<size_t>(windowSize_); ++i) chains_[i] = none;
+    ClearTables();
     // Offsets count from the start of the source, where a caller that allows
     // stored blocks has put it; reading from elsewhere stays consistent.
     bufferOffset_ = source_->Position();
@@ -180,10 +178,15 @@ void TAbDfInputWindow::Search(const uint8_t* data, int32_t size, int64_t offset)
     current_ = 0;
     bufferOffset_ = offset;
     processed_ = 0;
+    ClearTables();
+    hash_ = size >= 2 ? ((data[0] << 5) ^ data[1]) & kHashMask : 0;
+}
+
+// No position entered: every head and every link none.
+void TAbDfInputWindow::ClearTables() {
     std::fill_n(heads_.get(), kHashSize, kNone);
     std::fill_n(chains_.get(), kLinks * static_cast<size_t>(windowSize_),
                 narrowLinks_ ? static_cast<uint16_t>(linkLimit_) : uint16_t{0});
-    hash_ = size >= 2 ? ((data[0] << 5) ^ data[1]) & kHashMask : 0;
 }
 
 void TAbDfInputWindow::ReadMore() {

@@ -158,6 +158,7 @@ private:
     uint64_t LinksAfter(uint32_t d, uint64_t from) const;
     // Enters the last hashCount of the next count positions and moves past them.
     void EnterPositions(int32_t count, int32_t hashCount);
+    void ClearTables();
     void Slide();
     void ReadMore();
 
