@@ -24,8 +24,10 @@ namespace {
 constexpr int32_t kBuiltInSegmentSize = 384 * 1024;
 constexpr int32_t kBuiltInJoinSpan = 4096;
 constexpr int kWorkers = 2;
-// Segments handed out beyond the one whose tokens are being taken.
-constexpr size_t kSegmentsAhead = 2;
+// Segments handed out beyond the one whose tokens are being taken: one
+// per worker and one more, ready for the first worker to be free, so that
+// no worker waits while the calling thread takes a segment's tokens.
+constexpr size_t kSegmentsAhead = kWorkers + 1;
 // Bytes past the longest match that a job's data reaches beyond its last turn.
 constexpr int32_t kDataMargin = 16;
 constexpr int64_t kNoStop = std::numeric_limits<int64_t>::max();
@@ -354,9 +356,10 @@ TAbDfParseJob* TAbDfSegmentParse::MakeJob(int64_t start, TAbDfPending state, boo
     return job;
 }
 
-// Makes segment jobs ahead: data is held for the job whose tokens are being
-// taken and for one job per worker; a further job would only wait with its
-// data, so the next one is made after a join.
+// Makes segment jobs ahead while at most kWorkers data buffers are in use,
+// so that at most kWorkers + 1 are: one for each worker's job and one for
+// the job that waits for the first worker to be free (or for the job whose
+// tokens are being taken, while later jobs may still copy from it).
 void TAbDfSegmentParse::TopUp() {
     {
         std::lock_guard<std::mutex> lock(mutex_);

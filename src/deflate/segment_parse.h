@@ -23,9 +23,11 @@
 // of the one-core loop; an exception from a worker, the source or the
 // progress handler stops the workers and passes on.
 //
-// Memory stays flat, whatever the source's size: a segment is 384 KiB, and
-// at most two segments are parsed at a time, one per worker, while the
-// calling thread takes the tokens of a third. The calling thread reads each
+// Memory stays flat, whatever the source's size: a segment is 384 KiB, at
+// most two segments are parsed at a time, one per worker, and the data of
+// a third waits for the first worker to be free while the calling thread
+// takes the tokens of a fourth (whose data has gone back by then, see
+// below): three data buffers are in use. The calling thread reads each
 // source byte once, straight into the data buffer of the job that searches
 // it; only the bytes a job shares with the one before it (the W bytes
 // before its start and the join span after its end) are copied, from the
@@ -38,7 +40,7 @@
 // goes back as soon as its parse is done and no later job can copy from it
 // (a parse that continues after a failed join copies from the next
 // segment's job, which covers the same bytes), and a further job is made
-// only when a worker will be free for it.
+// only while fewer than three buffers are in use.
 #pragma once
 
 #include <cstdint>
