@@ -137,7 +137,6 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
     slideAt_ = windowSize + kSlideSpace;
     buffer_.assign(static_cast<size_t>(bufferEnd_) + kSpareBytes + kPadding, 0);
     bytes_ = buffer_.data();
-    ClearTables();
     // Offsets count from the start of the source, where a caller that allows
     // stored blocks has put it; reading from elsewhere stays consistent.
     bufferOffset_ = source_->Position();
@@ -146,7 +145,7 @@ TAbDfInputWindow::TAbDfInputWindow(TStream* source, int32_t sourceSize, int32_t 
 }
 
 // A window without a source or buffer of its own: it searches the bytes
-// given to Search, which sets its tables up each time.
+// given to Search. Its tables start empty.
 TAbDfInputWindow::TAbDfInputWindow(int32_t windowSize, int32_t chainLimit, bool deflate64)
     : source_(nullptr),
       windowSize_(CheckedWindowSize(windowSize)),
@@ -165,7 +164,9 @@ TAbDfInputWindow::TAbDfInputWindow(int32_t windowSize, int32_t chainLimit, bool 
       bufferOffset_(0),
       heads_(new int32_t[kHashSize]),
       chains_(new uint16_t[kLinks * static_cast<size_t>(windowSize)]),
-      sourceSize_(0) {}
+      sourceSize_(0) {
+    ClearTables();
+}
 
 void TAbDfInputWindow::Search(const uint8_t* data, int32_t size, int64_t offset) {
     bytes_ = data;
@@ -178,7 +179,11 @@ void TAbDfInputWindow::Search(const uint8_t* data, int32_t size, int64_t offset)
     current_ = 0;
     bufferOffset_ = offset;
     processed_ = 0;
-    ClearTables();
+    // Emptying the heads is enough: a walk starts at a head and goes on only
+    // through links made since, and a position entered while its hash had
+    // no head gets none as its first link, whatever the chain entry it was
+    // made from held.
+    std::fill_n(heads_.get(), kHashSize, kNone);
     hash_ = size >= 2 ? ((data[0] << 5) ^ data[1]) & kHashMask : 0;
 }
 

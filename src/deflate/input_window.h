@@ -56,7 +56,8 @@
 // caller that already has a stretch of the source in memory hands it over
 // with TailRoom readable bytes after it, and the window neither copies,
 // slides nor reads. The window keeps its tables for the next stretch:
-// each Search empties the heads and the chains and starts at offset 0.
+// each Search empties the heads and starts at offset 0. The chains keep
+// the links of the stretch before, which no walk reaches again.
 #pragma once
 
 #include <cstdint>
