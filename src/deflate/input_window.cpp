@@ -91,6 +91,21 @@ inline int32_t CountEqual(const uint8_t* a, const uint8_t* b, int32_t limit) {
     return n;
 }
 
+// The end of the run of equal bytes base[p + 2], base[p + 3], ... as a
+// position: the first q in (p, end] with base[q + 2] different from
+// base[p + 2], or end. Reads no further than base[end + 1].
+inline int32_t RunEnd(const uint8_t* base, int32_t p, int32_t end) {
+    const uint64_t same = base[p + 2] * 0x0101010101010101ull;
+    int32_t q = p + 1;
+    while (q + 8 <= end) {
+        const uint64_t diff = Load64(base + q + 2) ^ same;
+        if (diff != 0) return q + (std::countr_zero(diff) >> 3);  // little-endian host
+        q += 8;
+    }
+    while (q < end && base[q + 2] == base[p + 2]) ++q;
+    return q;
+}
+
 // Checked before anything is sized by it.
 int32_t CheckedWindowSize(int32_t windowSize) {
     Assert(windowSize > 0 && (windowSize & (windowSize - 1)) == 0,
@@ -395,6 +410,14 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
     // byte, say) links to it, 1 back, from the entry just made: that entry
     // is taken from a register, not read back through the tables, so a
     // run does not wait on its own stores.
+    //
+    // Once such a run has settled (the entry made equals the one before it,
+    // links 1, 2, 3 and 4 back), every further position of the run gets that
+    // same entry, and its hash stays the same while the byte does: h is then
+    // a fixed point of the hash step for that byte, and any other byte moves
+    // it. So the rest of the run is found by comparing bytes, eight at a
+    // time, and its entries are stored in one sweep; the padding of a record
+    // file is mostly such runs.
     auto enter = [&](auto linksAfter) {
         int32_t previousHash = -1;
         uint64_t previousOwn = 0;
@@ -403,6 +426,19 @@ void TAbDfInputWindow::EnterPositions(int32_t count, int32_t hashCount) {
             uint64_t own;
             if (h == previousHash) {
                 own = linksAfter(1, previousOwn);
+                if (own == previousOwn) {
+                    const int32_t runEnd = RunEnd(base, p, end);  // positions p to runEnd - 1
+                    for (int32_t left = runEnd - p; left > 0;) {
+                        const int32_t n = std::min(left, static_cast<int32_t>(slotMask - slot) + 1);
+                        uint16_t* const to = chains + kLinks * slot;
+                        for (int32_t i = 0; i < n; ++i) std::memcpy(to + kLinks * i, &own, 8);
+                        slot = (slot + static_cast<uint32_t>(n)) & slotMask;
+                        left -= n;
+                    }
+                    p = runEnd - 1;
+                    heads[h] = p;
+                    continue;
+                }
             } else {
                 const int32_t a = heads[h];
                 // The slot of none (-1) is some slot of the table: it is read

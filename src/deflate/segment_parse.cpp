@@ -174,6 +174,7 @@ private:
     void WorkerLoop(int index);
     void Take(const TAbDfParseJob& job, size_t from, size_t to);
     void Reach(int64_t position);
+    void Report(int64_t position);
 
     TStream& source_;
     TAbDfLZStream& lz_;
@@ -439,10 +440,12 @@ void TAbDfSegmentParse::WorkerLoop(int index) {
 
 // Progress as the one-core loop counts it: positions passed since the
 // source start, reported at every multiple of 4096 reached.
-void TAbDfSegmentParse::Reach(int64_t position) {
-    const int64_t processed = position - firstOffset_;
-    if ((processed & 4095) == 0 && progressHandler_ && sourceSize_ > 0)
-        progressHandler_(RoundedPercent(processed, sourceSize_));
+inline void TAbDfSegmentParse::Reach(int64_t position) {
+    if (((position - firstOffset_) & 4095) == 0) Report(position);
+}
+
+void TAbDfSegmentParse::Report(int64_t position) {
+    if (progressHandler_ && sourceSize_ > 0) progressHandler_(RoundedPercent(position - firstOffset_, sourceSize_));
 }
 
 // The one-core loop moves one position when it searches a position that
@@ -451,34 +454,44 @@ void TAbDfSegmentParse::Reach(int64_t position) {
 // final held-back match without its second move.
 void TAbDfSegmentParse::Take(const TAbDfParseJob& job, size_t from, size_t to) {
     Assert(from <= to && to <= job.tokens.size(), "ParseRestInSegments: tokens taken out of order");
+    // The job's own figures and the taking state in locals: the block
+    // writer and the progress handler cannot change them.
+    const uint32_t* const tokens = job.tokens.data();
+    const size_t loopTokens = job.Last() ? job.loopTokens : to;
+    const size_t lastTurnTokens = job.Last() ? job.lastTurnTokens : to;
+    int64_t position = position_;
+    bool cut = cut_;
+    bool firstStep = !skipFirstStep_;
+    if (from < to) skipFirstStep_ = false;
     for (size_t i = from; i < to; ++i) {
-        const uint32_t token = job.tokens[i];
-        if (cut_) {
+        const uint32_t token = tokens[i];
+        if (cut) {
             writeBlock_(false);
-            lz_.Clear(position_);
-            cut_ = false;
+            lz_.Clear(position);
+            cut = false;
         }
-        const bool loopToken = !job.Last() || i < job.loopTokens;
-        const bool firstStep = !skipFirstStep_;
-        skipFirstStep_ = false;
+        const bool loopToken = i < loopTokens;
         bool full;
         bool joined = false;
         if ((token & 0xFFFF) == 0) {
             full = lz_.PutLiteral(static_cast<uint8_t>(token >> 16));
             joined = (token & kJoinedLiteral) != 0;
-            ++position_;
-            if (loopToken && firstStep) Reach(position_);
+            ++position;
+            if (loopToken && firstStep) Reach(position);
         } else {
             const int32_t length = static_cast<int32_t>(token & 0xFFFF) + 1;
             full = lz_.PutLengthDistance(length, static_cast<int32_t>(token >> 16) + 1);
-            if (firstStep) Reach(position_ + 1);
-            position_ += length;
-            if (loopToken) Reach(position_);
+            if (firstStep) Reach(position + 1);
+            position += length;
+            if (loopToken) Reach(position);
         }
+        firstStep = true;
         // A turn follows unless a match shares this one, or this was the
         // source's last turn.
-        cut_ = full && !joined && (!job.Last() || i < job.lastTurnTokens);
+        cut = full && !joined && i < lastTurnTokens;
     }
+    position_ = position;
+    cut_ = cut;
 }
 
 uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
