@@ -53,8 +53,14 @@ int32_t TMemoryStream::Read(void* buffer, int32_t count) {
 int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
     if (count <= 0) return 0;
     const int64_t end = position_ + count;
-    if (end > static_cast<int64_t>(data_.size())) data_.resize(static_cast<size_t>(end));
-    std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    const int64_t size = static_cast<int64_t>(data_.size());
+    if (position_ > size) data_.resize(static_cast<size_t>(position_));  // a gap after the end reads as zeros
+    // Bytes over the old ones are copied; the rest are appended, not first
+    // zeroed and then overwritten.
+    const int64_t over = std::max<int64_t>(0, std::min(end, size) - position_);
+    if (over > 0) std::memcpy(data_.data() + position_, bytes, static_cast<size_t>(over));
+    data_.insert(data_.end(), bytes + over, bytes + count);
     position_ = end;
     return count;
 }
