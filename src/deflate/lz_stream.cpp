@@ -94,22 +94,26 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
 
     // Without a branch on the kind of token, which the data decides: a
     // literal takes its code and an empty distance part.
-    for (int32_t i = 0; i < tokenCount_; ++i) {
-        const uint32_t token = tokens_[static_cast<size_t>(i)];
+    TAbDfOutBitStream::TRun bits(bitStream);
+    const uint32_t* const tokens = tokens_.data();
+    const int32_t tokenCount = tokenCount_;
+    for (int32_t i = 0; i < tokenCount; ++i) {
+        const uint32_t token = tokens[i];
         const uint32_t low = token & 0xFFFF;
         const uint32_t high = token >> 16;
         const bool literal = low == 0;
         const uint32_t first = literal ? literals[high & 0xFF] : lengths[low];
-        bitStream.PutBits(first >> 8, static_cast<int>(first & 0xFF));
+        bits.PutBits(first >> 8, static_cast<int>(first & 0xFF));
 
         const int32_t distance = static_cast<int32_t>(high) + 1;
         const int d = t.PlainDistanceSymbol(distance);
         const uint32_t e = distances[d];
         uint32_t codeLength = (e >> 16) & 0xFF;
-        const uint32_t bits = (e & 0xFFFF) | ((static_cast<uint32_t>(distance) - DistanceBase[d]) << codeLength);
+        const uint32_t code = (e & 0xFFFF) | ((static_cast<uint32_t>(distance) - DistanceBase[d]) << codeLength);
         codeLength += e >> 24;
-        bitStream.PutBits(literal ? 0 : bits, literal ? 0 : static_cast<int>(codeLength));
+        bits.PutBits(literal ? 0 : code, literal ? 0 : static_cast<int>(codeLength));
     }
+    bits.Finish();
 }
 
 void TAbDfLZStream::EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,

@@ -30,6 +30,47 @@ public:
         bitsUsed_ += count;
         if (bitsUsed_ >= 32) StoreWord();
     }
+    // The same puts with the accumulator, its bit count and the buffer
+    // position held in locals, for a long run of them (the token encoder):
+    // the stream's own fields could be changed by any store into its buffer,
+    // so a compiler reloads them after each one. The stream is not to be
+    // used while a run is open; Finish hands the state back.
+    class TRun {
+    public:
+        explicit TRun(TAbDfOutBitStream& stream)
+            : stream_(stream), accumulator_(stream.accumulator_), bitsUsed_(stream.bitsUsed_),
+              position_(stream.position_) {}
+        void PutBits(uint32_t bits, int count) {
+            accumulator_ |= static_cast<uint64_t>(bits) << bitsUsed_;
+            bitsUsed_ += count;
+            if (bitsUsed_ >= 32) {
+                if (kBufferSize - position_ < 4) Empty();
+                const uint32_t word = static_cast<uint32_t>(accumulator_);
+                std::memcpy(stream_.buffer_ + position_, &word, 4);  // little-endian host
+                position_ += 4;
+                accumulator_ >>= 32;
+                bitsUsed_ -= 32;
+            }
+        }
+        void Finish() {
+            stream_.accumulator_ = accumulator_;
+            stream_.bitsUsed_ = bitsUsed_;
+            stream_.position_ = position_;
+        }
+
+    private:
+        void Empty() {
+            Finish();
+            stream_.obsEmptyBuffer();
+            position_ = stream_.position_;
+        }
+
+        TAbDfOutBitStream& stream_;
+        uint64_t accumulator_;
+        int bitsUsed_;
+        size_t position_;
+    };
+
     // Pads with zero bits to the next byte boundary.
     void AlignToByte();
     // Writes whole bytes at a byte boundary, then empties the buffer.
