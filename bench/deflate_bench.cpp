@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     // A layout below zero keeps the loop on one core for the whole run.
     std::optional<tavzip::TAbDfSegmentLayoutScope> oneCore;
     if (oneThread) oneCore.emplace(-1, 0);
-    else if (segmentKib > 0) oneCore.emplace(segmentKib * 1024, 4096);
+    else if (segmentKib > 0) oneCore.emplace(segmentKib * 1024, tavzip::kBuiltInSegmentLayout.joinSpan);
 
     tavzip::TMemoryStream source;
     source.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));

@@ -21,8 +21,6 @@
 namespace tavzip {
 namespace {
 
-constexpr int32_t kBuiltInSegmentSize = 384 * 1024;
-constexpr int32_t kBuiltInJoinSpan = 4096;
 constexpr int kWorkers = 2;
 // Segments handed out beyond the one whose tokens are being taken: one
 // per worker and one more, ready for the first worker to be free, so that
@@ -147,10 +145,10 @@ public:
           windowEnd_(window.BufferEnd()),
           readEnd_(window.BufferEnd()) {
         const TAbDfSegmentLayout layout = CurrentSegmentLayout();
-        segmentSize_ = layout.segmentSize > 0 ? layout.segmentSize : kBuiltInSegmentSize;
+        segmentSize_ = layout.segmentSize > 0 ? layout.segmentSize : kBuiltInSegmentLayout.segmentSize;
         // A join span over half a segment would let a segment's second join
         // fall before its first.
-        joinSpan_ = std::min(layout.segmentSize > 0 ? layout.joinSpan : kBuiltInJoinSpan, segmentSize_ / 2);
+        joinSpan_ = std::min(layout.segmentSize > 0 ? layout.joinSpan : kBuiltInSegmentLayout.joinSpan, segmentSize_ / 2);
         origin_ = window.StreamPosition();
     }
 

@@ -23,7 +23,7 @@
 // of the one-core loop; an exception from a worker, the source or the
 // progress handler stops the workers and passes on.
 //
-// Memory stays flat, whatever the source's size: a segment is 384 KiB, at
+// Memory stays flat, whatever the source's size: a segment is 352 KiB, at
 // most two segments are parsed at a time, one per worker, and the data of
 // a third waits for the first worker to be free while the calling thread
 // takes the tokens of a fourth (whose data has gone back by then, see
@@ -58,6 +58,10 @@ struct TAbDfSegmentLayout {
     int32_t segmentSize;  // 0: the built-in layout
     int32_t joinSpan;     // 0: parses are never joined
 };
+
+// Segments of 352 KiB, joined within 1024 bytes: parses of real data meet
+// within a few tokens, and the span is parsed twice.
+constexpr TAbDfSegmentLayout kBuiltInSegmentLayout{352 * 1024, 1024};
 
 // The layout in force: the built-in one unless a scope has set another.
 TAbDfSegmentLayout CurrentSegmentLayout();
