@@ -28,14 +28,18 @@
 // the entry's own position in 16 bits; a link W or more back can never
 // reach into a later window and is kept as none. So the chain table needs
 // no rebasing when the buffer slides, and a slot takes 8 bytes. For a
-// window of at most 32 KiB (narrow links) none is W itself: every sum of
-// two links stays below 64 Ki, so the four links of a new entry are made
-// in one 64-bit word, 16 bits a lane, and a none link leads before the
-// window, where the walk ends anyway. The 64 KiB window of Deflate64 (wide
-// links) keeps none as 0 and makes the links one by one. (A window above
-// 64 KiB, which no deflate format allows, would see its chains end at
-// 64 KiB.) A search also fetches ahead the next position's head and its
-// entry, which the next search or the entering after a match reads first.
+// window of at most 32 KiB (narrow links) none is W itself: a link plus a
+// distance below W stays below 64 Ki, so the four links of a new entry are
+// made in one 64-bit word, 16 bits a lane, and a none link leads before the
+// window, where the walk ends anyway. The lanes after an entry's first none
+// mean nothing (a none plus a none wraps) and are never read: a walk ends
+// at the first none, so it cannot take the fourth candidate of an entry
+// being in the window for the other three being there. The 64 KiB window
+// of Deflate64 (wide links) keeps none as 0 and makes the links one by
+// one. (A window above 64 KiB, which no deflate format allows, would see
+// its chains end at 64 KiB.) A search also fetches ahead the next
+// position's head and its entry, which the next search or the entering
+// after a match reads first.
 //
 // The search follows the chain for at most the chain limit candidates (a
 // quarter of it when the pending match already reaches the sufficient
