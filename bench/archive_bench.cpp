@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<tavzip::TAbDfSegmentLayoutScope> layout;
     if (segmentKib != 0)
-        layout = std::make_unique<tavzip::TAbDfSegmentLayoutScope>(segmentKib < 0 ? -1 : segmentKib * 1024, tavzip::kBuiltInSegmentLayout.joinSpan);
+        layout = std::make_unique<tavzip::TAbDfSegmentLayoutScope>(segmentKib < 0 ? -1 : segmentKib * 1024,
+                                                                   tavzip::kBuiltInSegmentLayout.joinSpan);
     const auto start = Clock::now();
     try {
         tavzip::TAbZipper zipper;

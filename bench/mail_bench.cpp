@@ -103,6 +103,22 @@ std::string PeersFolder() {
     return here.substr(0, here.find_last_of('/')) + "/../tests/peers";
 }
 
+// Binds listener to address with a port the system picks, listens, and
+// returns that port; throws with what's message when it cannot.
+int ListenOnFreePort(int listener, sockaddr_storage address, socklen_t length, int backlog, const std::string& what) {
+    auto port = [&address]() -> in_port_t& {
+        return address.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(address).sin_port
+                                            : reinterpret_cast<sockaddr_in6&>(address).sin6_port;
+    };
+    port() = 0;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, backlog) != 0)
+        throw std::runtime_error(what);
+    socklen_t got = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &got);
+    return ntohs(port());
+}
+
 // Relays one connection between a client and host:port, counting bytes.
 class TCountingRelay {
 public:
@@ -117,16 +133,7 @@ public:
         family_ = found->ai_family;
         freeaddrinfo(found);
         listener_ = socket(family_, SOCK_STREAM, 0);
-        sockaddr_storage local = server_;
-        if (family_ == AF_INET) reinterpret_cast<sockaddr_in&>(local).sin_port = 0;
-        else reinterpret_cast<sockaddr_in6&>(local).sin6_port = 0;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&local), serverLength_) != 0 ||
-            listen(listener_, 1) != 0)
-            throw std::runtime_error("relay: cannot listen");
-        socklen_t length = sizeof local;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(family_ == AF_INET ? reinterpret_cast<sockaddr_in&>(local).sin_port
-                                         : reinterpret_cast<sockaddr_in6&>(local).sin6_port);
+        port_ = ListenOnFreePort(listener_, server_, serverLength_, 1, "relay: cannot listen");
         thread_ = std::thread([this] { Run(); });
     }
     ~TCountingRelay() {
@@ -267,15 +274,11 @@ public:
             SSL_CTX_set_default_read_buffer_len(context_.get(), kChunk);
         }
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            listen(listener_, 4) != 0)
-            throw std::runtime_error("sink: cannot listen on 127.0.0.1");
-        socklen_t length = sizeof local;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
+        sockaddr_storage local{};
+        auto& loopback = reinterpret_cast<sockaddr_in&>(local);
+        loopback.sin_family = AF_INET;
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        port_ = ListenOnFreePort(listener_, local, sizeof(sockaddr_in), 4, "sink: cannot listen on 127.0.0.1");
         thread_ = std::thread([this] { Run(); });
     }
     ~TSmtpSink() {

@@ -119,12 +119,13 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
 void TAbDfLZStream::EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
                                     const TAbDfDecodeHuffmanTree& distanceTree) const {
     const TAbDfTranslator& t = SharedTranslator();
+    TAbDfOutBitStream::TRun out(bitStream);
     for (int32_t i = 0; i < tokenCount_; ++i) {
         const uint32_t token = tokens_[static_cast<size_t>(i)];
         const uint32_t low = token & 0xFFFF;
         if (low == 0) {
             const uint32_t e = literalTree.Encode(static_cast<int32_t>(token >> 16));
-            bitStream.PutBits(e & 0xFFFF, static_cast<int>((e >> 16) & 0xFF));
+            out.PutBits(e & 0xFFFF, static_cast<int>((e >> 16) & 0xFF));
             continue;
         }
         const int32_t length = static_cast<int32_t>(low) + 1;
@@ -141,7 +142,7 @@ void TAbDfLZStream::EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDec
             bits |= static_cast<uint32_t>(length - LengthBase[s - 257]) << codeLength;
             codeLength += extra;
         }
-        bitStream.PutBits(bits, static_cast<int>(codeLength));
+        out.PutBits(bits, static_cast<int>(codeLength));
 
         const int d = t.DistanceSymbol(distance);
         e = distanceTree.Encode(d);
@@ -151,8 +152,9 @@ void TAbDfLZStream::EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDec
             bits |= (static_cast<uint32_t>(distance) - DistanceBase[d]) << codeLength;
             codeLength += extra;
         }
-        bitStream.PutBits(bits, static_cast<int>(codeLength));
+        out.PutBits(bits, static_cast<int>(codeLength));
     }
+    out.Finish();
 }
 
 void TAbDfLZStream::FetchStoredBytes(void* buffer, int32_t count) {

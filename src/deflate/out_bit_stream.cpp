@@ -20,7 +20,7 @@ void TAbDfOutBitStream::WriteBits(uint32_t aBits, int aCount) {
 
 void TAbDfOutBitStream::AlignToByte() {
     bitsUsed_ = (bitsUsed_ + 7) & ~7;
-    if (bitsUsed_ == 32) StoreWord();
+    PutBits(0, 0);  // a full word goes to the buffer
 }
 
 void TAbDfOutBitStream::StoreWholeBytes() {

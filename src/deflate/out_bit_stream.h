@@ -24,17 +24,17 @@ public:
 
     // aCount 1..16, aBits below 2^aCount.
     void WriteBits(uint32_t aBits, int aCount);
-    // Unchecked: aCount 0..32, aBits below 2^aCount. For the token encoder.
+    // Unchecked: aCount 0..32, aBits below 2^aCount.
     void PutBits(uint32_t bits, int count) {
-        accumulator_ |= static_cast<uint64_t>(bits) << bitsUsed_;
-        bitsUsed_ += count;
-        if (bitsUsed_ >= 32) StoreWord();
+        TRun run(*this);
+        run.PutBits(bits, count);
+        run.Finish();
     }
-    // The same puts with the accumulator, its bit count and the buffer
-    // position held in locals, for a long run of them (the token encoder):
-    // the stream's own fields could be changed by any store into its buffer,
-    // so a compiler reloads them after each one. The stream is not to be
-    // used while a run is open; Finish hands the state back.
+    // Puts with the accumulator, its bit count and the buffer position held
+    // in locals, for a long run of them (the token encoders): the stream's
+    // own fields could be changed by any store into its buffer, so a
+    // compiler reloads them after each one. The stream is not to be used
+    // while a run is open; Finish hands the state back.
     class TRun {
     public:
         explicit TRun(TAbDfOutBitStream& stream)
@@ -86,15 +86,6 @@ public:
 private:
     static constexpr size_t kBufferSize = 16384;
 
-    // Moves the low 32 accumulated bits to the buffer.
-    void StoreWord() {
-        if (kBufferSize - position_ < 4) obsEmptyBuffer();
-        const uint32_t word = static_cast<uint32_t>(accumulator_);
-        std::memcpy(buffer_ + position_, &word, 4);  // little-endian host
-        position_ += 4;
-        accumulator_ >>= 32;
-        bitsUsed_ -= 32;
-    }
     // Moves the whole bytes of the accumulator to the buffer.
     void StoreWholeBytes();
 

@@ -144,11 +144,12 @@ public:
           windowStart_(window.BufferStart()),
           windowEnd_(window.BufferEnd()),
           readEnd_(window.BufferEnd()) {
-        const TAbDfSegmentLayout layout = CurrentSegmentLayout();
-        segmentSize_ = layout.segmentSize > 0 ? layout.segmentSize : kBuiltInSegmentLayout.segmentSize;
+        const TAbDfSegmentLayout set = CurrentSegmentLayout();
+        const TAbDfSegmentLayout layout = set.segmentSize > 0 ? set : kBuiltInSegmentLayout;
+        segmentSize_ = layout.segmentSize;
         // A join span over half a segment would let a segment's second join
         // fall before its first.
-        joinSpan_ = std::min(layout.segmentSize > 0 ? layout.joinSpan : kBuiltInSegmentLayout.joinSpan, segmentSize_ / 2);
+        joinSpan_ = std::min(layout.joinSpan, segmentSize_ / 2);
         origin_ = window.StreamPosition();
     }
 
