@@ -60,7 +60,9 @@ def check(condition, message):
 
 def make_certificates(folder):
     """ca.pem, and localhost.pem/.key for the servers (localhost, 127.0.0.1)."""
-    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    # RSA: the Windows run checks these under Wine, whose chain check rejects
+    # an ECDSA signature with a short r or s now and then.
+    key = ["-newkey", "rsa:2048", "-nodes"]
     with open(os.path.join(folder, "local.ext"), "w") as f:
         f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
 

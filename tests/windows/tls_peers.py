@@ -18,7 +18,11 @@ USER, PASSWORD = "librarian", "s3cret pass"  # the login the mail servers take
 
 # ------------------------------------------------------------- certificates
 
-KEY = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+# RSA, not ECDSA: Wine's certificate chain check rejects an ECDSA signature
+# whose r or s has a leading zero byte (about one signature in 128) with
+# "certificate signature failure", which made a case fail now and then.
+# An RSA signature is always as long as its key.
+KEY = ["-newkey", "rsa:2048", "-nodes"]
 CA_EXTENSIONS = ["-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"]
 
 
