@@ -29,12 +29,13 @@ make_demo_certificates() {
   export SSL_CERT_FILE="$tls/ca.pem"
 }
 
-# run ARGS...: one tavzip-cli command on the demo drive, shown as typed.
-# The program is the copy in $drive/TAVZip (use_cli puts it there), so it
-# finds its archives and settings next to itself as it would at a school.
+# use_cli: copies the built tavzip-cli into $drive/TAVZip, so that it finds
+# its archives and settings next to itself as it would at a school.
 use_cli() {
   cp "$cli" "$drive/TAVZip/tavzip-cli"
 }
+
+# run ARGS...: one command of that copy, shown as typed.
 run() {
   echo
   echo "\$ tavzip-cli $*"

@@ -94,7 +94,7 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
 
     // Without a branch on the kind of token, which the data decides: a
     // literal takes its code and an empty distance part.
-    TAbDfOutBitStream::TRun bits(bitStream);
+    TAbDfOutBitStream::TRun out(bitStream);
     const uint32_t* const tokens = tokens_.data();
     const int32_t tokenCount = tokenCount_;
     for (int32_t i = 0; i < tokenCount; ++i) {
@@ -103,7 +103,7 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
         const uint32_t high = token >> 16;
         const bool literal = low == 0;
         const uint32_t first = literal ? literals[high & 0xFF] : lengths[low];
-        bits.PutBits(first >> 8, static_cast<int>(first & 0xFF));
+        out.PutBits(first >> 8, static_cast<int>(first & 0xFF));
 
         const int32_t distance = static_cast<int32_t>(high) + 1;
         const int d = t.PlainDistanceSymbol(distance);
@@ -111,9 +111,9 @@ void TAbDfLZStream::Encode(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffma
         uint32_t codeLength = (e >> 16) & 0xFF;
         const uint32_t code = (e & 0xFFFF) | ((static_cast<uint32_t>(distance) - DistanceBase[d]) << codeLength);
         codeLength += e >> 24;
-        bits.PutBits(literal ? 0 : code, literal ? 0 : static_cast<int>(codeLength));
+        out.PutBits(literal ? 0 : code, literal ? 0 : static_cast<int>(codeLength));
     }
-    bits.Finish();
+    out.Finish();
 }
 
 void TAbDfLZStream::EncodeDeflate64(TAbDfOutBitStream& bitStream, const TAbDfDecodeHuffmanTree& literalTree,
