@@ -113,9 +113,11 @@ def check_refusals(prefix):
                 continue
             status, out, err = send(prefix, host, server.port, env)
             server.settle()
-            check(status == 1 and err == UNABLE + reason + "\n",
-                  f"{what}: status {status}, expected 1 and \"{UNABLE}{reason}\"\n{(out + err).rstrip()}")
             commands = server.commands()
+            # A run that prints nothing is told apart by how far it got with the server.
+            printed = (out + err).rstrip() or f"(nothing printed; the server took {commands})"
+            check(status == 1 and err == UNABLE + reason + "\n",
+                  f"{what}: status {status}, expected 1 and \"{UNABLE}{reason}\"\n{printed}")
             check(not [c for c in commands if c.split()[0] in ("AUTH", "MAIL", "QUIT")],
                   f"{what}: the server took {commands}")
             check(server.received() == 0, f"{what}: {server.received()} messages received")
