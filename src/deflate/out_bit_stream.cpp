@@ -20,7 +20,7 @@ void TAbDfOutBitStream::WriteBits(uint32_t aBits, int aCount) {
 
 void TAbDfOutBitStream::AlignToByte() {
     bitsUsed_ = (bitsUsed_ + 7) & ~7;
-    PutBits(0, 0);  // a full word goes to the buffer
+    PutBits(0, 0);  // stores the word when the padding has filled it
 }
 
 void TAbDfOutBitStream::StoreWholeBytes() {
