@@ -249,6 +249,12 @@ public:
     // Sign-in and sign-out for the mailbox those settings name.
     TCommandResult SignIn(bool useCode);
     TCommandResult SignOut();
+    // The sign-out item of the window's system menu: offered only with a
+    // provider set and a sign-in kept for its mailbox; its caption is
+    // "Sign out of MAILBOX". SignOutClick asks for confirmation first.
+    bool SignOutOffered() const;
+    std::string SignOutCaption() const;
+    TCommandResult SignOutClick();
     TCommandResult btnCopyClick();
     TCommandResult btnWebClick();
     TCommandResult btnSFolderClick();

@@ -85,4 +85,17 @@ TCommandResult TfrmMain::SignOut() {
     return TCommandResult::crSucceeded;
 }
 
+bool TfrmMain::SignOutOffered() const {
+    const TSignInSettings settings = SignInSettings();
+    return settings.Active() && settings.Problem().empty() && TSignIn(settings, nullptr).SignedIn();
+}
+
+std::string TfrmMain::SignOutCaption() const { return "Sign out of " + SignInSettings().Mailbox; }
+
+TCommandResult TfrmMain::SignOutClick() {
+    if (busy_ || !SignOutOffered()) return TCommandResult::crIgnored;
+    if (!View().ShowQuestion(SignOutCaption() + "?")) return TCommandResult::crCancelled;
+    return SignOut();
+}
+
 }  // namespace tavzip
