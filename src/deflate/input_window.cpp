@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "deflate/checksums.h"
+#include "deflate/force_inline.h"
 #include "platform/platform_error.h"
 
 namespace tavzip {
@@ -90,6 +91,58 @@ inline int32_t CountEqual(const uint8_t* a, const uint8_t* b, int32_t limit) {
     while (n < limit && a[n] == b[n]) ++n;
     return n;
 }
+
+// One search's test of its candidates against the current position c. A
+// candidate can only beat the best length so far when its first best + 1
+// bytes agree with c's. Two words test that before the count: the four
+// bytes ending at the best length and the first four (while best is 2, only
+// the first three bytes, under a mask; little-endian host). The word at the
+// best length rejects far more candidates, so it goes first.
+struct TAbDfMatchProbe {
+    TAVZIP_FORCE_INLINE TAbDfMatchProbe(const uint8_t* base, int32_t c, int32_t maxLen, int32_t sufficientLength,
+                                        int32_t pendingLength, int32_t chainLimit)
+        : base(base),
+          here(base + c),
+          c(c),
+          maxLen(maxLen),
+          sufficientLength(sufficientLength),
+          best(pendingLength > 0 ? pendingLength : 2),
+          budget(best >= sufficientLength ? chainLimit / 4 : chainLimit),
+          head4(Load32(here)),
+          mask(best >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu),
+          tail4(Load32(here + (best >= 3 ? best - 3 : 0))),
+          tail(base + (best >= 3 ? best - 3 : 0)) {}
+
+    // Examines candidate q; true when the search is over (the sufficient
+    // length reached, or the budget spent).
+    TAVZIP_FORCE_INLINE bool Examine(int32_t q) {
+        if (((Load32(tail + q) ^ tail4) & mask) == 0 && ((Load32(base + q) ^ head4) & mask) == 0) {
+            const int32_t n = CountEqual(base + q, here, maxLen);
+            if (n > best) {
+                best = n;
+                bestDistance = c - q;
+                if (best >= sufficientLength) return true;
+                mask = 0xFFFFFFFFu;
+                tail4 = Load32(here + best - 3);
+                tail = base + best - 3;
+            }
+        }
+        return --budget == 0;
+    }
+
+    const uint8_t* const base;
+    const uint8_t* const here;  // base + c
+    const int32_t c;
+    const int32_t maxLen;
+    const int32_t sufficientLength;
+    int32_t best;    // the longest match so far (the pending one, or 2)
+    int32_t budget;  // candidates left to examine
+    int32_t bestDistance = 0;
+    const uint32_t head4;
+    uint32_t mask;
+    uint32_t tail4;
+    const uint8_t* tail;  // tail + q: the word ending at the best length in candidate q
+};
 
 // The end of the run of equal bytes base[p + 2], base[p + 3], ... as a
 // position: the first q in (p, end] with base[q + 2] different from
@@ -260,41 +313,90 @@ inline uint64_t TAbDfInputWindow::LinksAfter(uint32_t d, uint64_t from) const {
     return narrowLinks_ ? NarrowLinksAfter(d, from, linkLimit_, linkShift_) : WideLinksAfter(d, from);
 }
 
-bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength,
-                                 int32_t& length, int32_t& distance, uint8_t& literal) {
-    const int32_t c = current_;
-    const uint8_t* const base = bytes_;
-    const uint8_t* const here = base + c;
-    uint16_t* const chains = chains_.get();
-    const uint32_t slotBase = static_cast<uint32_t>(bufferOffset_);
-    const uint32_t slotMask = static_cast<uint32_t>(windowMask_);
-    auto entry = [chains, slotBase, slotMask](int32_t p) {
+// The chain table as a search sees it: the slot of position p is its
+// source offset modulo W, taken in 32 bits (W divides 2^32).
+struct TAbDfInputWindow::TChainTable {
+    uint16_t* chains;
+    uint32_t slotBase;  // the source offset of position 0, in 32 bits
+    uint32_t slotMask;
+
+    TAVZIP_FORCE_INLINE uint16_t* Entry(int32_t p) const {
         return chains + kLinks * ((slotBase + static_cast<uint32_t>(p)) & slotMask);
-    };
+    }
+    template <class Within>
+    void Walk(int32_t a, uint64_t links, TAbDfMatchProbe& probe, Within within) const;
+};
+
+TAVZIP_FORCE_INLINE TAbDfInputWindow::TChainTable TAbDfInputWindow::Chains() const {
+    return {chains_.get(), static_cast<uint32_t>(bufferOffset_), static_cast<uint32_t>(windowMask_)};
+}
+
+// Enters the current position c (here = its bytes) into the hash and its
+// chain. Returns the first candidate, the hash's previous head, and sets
+// links to that candidate's links, which are read before c's own entry is
+// written (it may share c's slot). The slot of none (-1) is some slot of
+// the table; a walk ends at a none before it uses its links.
+TAVZIP_FORCE_INLINE int32_t TAbDfInputWindow::EnterCurrent(const TChainTable& table, const uint8_t* here,
+                                                           int32_t c, uint64_t& links) {
     hash_ = ((hash_ << 5) ^ here[2]) & kHashMask;
     // The next position's head and its chain entry, for the search or the
     // entering that follows (a guess: c may become that head, which is
     // then close at hand anyway).
     const int32_t nextHead = heads_[static_cast<size_t>(((hash_ << 5) ^ here[3]) & kHashMask)];
-    PrefetchRead(entry(nextHead));
+    PrefetchRead(table.Entry(nextHead));
     const int32_t a = heads_[static_cast<size_t>(hash_)];
-    // The links of the first candidate, read before c's entry is written
-    // (it may share c's slot). The slot of none (-1) is some slot of the
-    // table; the walk ends at a none before it uses them.
-    const uint64_t links = LoadLinks(entry(a));
+    links = LoadLinks(table.Entry(a));
     const uint32_t d = a >= 0 ? static_cast<uint32_t>(c - a) : kFar;
     const uint64_t own = LinksAfter(d, links);
-    std::memcpy(entry(c), &own, 8);
+    std::memcpy(table.Entry(c), &own, 8);
     heads_[static_cast<size_t>(hash_)] = c;
-    literal = here[0];
+    return a;
+}
+
+// Follows the chain from the first candidate a (whose links are links),
+// handing each candidate to the probe until it or within(q) ends the walk,
+// or the budget is spent. Four candidates at a time: the links of the last
+// of them are fetched before any of the four is examined.
+template <class Within>
+TAVZIP_FORCE_INLINE void TAbDfInputWindow::TChainTable::Walk(int32_t a, uint64_t links, TAbDfMatchProbe& probe,
+                                                             Within within) const {
+    auto link = [](int32_t from, uint64_t v, int k) {
+        return from - static_cast<int32_t>((v >> (16 * k)) & 0xFFFF);
+    };
+    int32_t q0 = a;
+    int32_t q1 = link(a, links, 0);
+    int32_t q2 = link(a, links, 1);
+    int32_t q3 = link(a, links, 2);
+    while (probe.budget > 0) {
+        const uint16_t* const next = Entry(q3);
+        PrefetchRead(next);
+        if (!within(q0) || probe.Examine(q0)) break;
+        if (!within(q1) || probe.Examine(q1)) break;
+        if (!within(q2) || probe.Examine(q2)) break;
+        if (!within(q3) || probe.Examine(q3)) break;
+        const uint64_t v = LoadLinks(next);
+        q0 = link(q3, v, 0);
+        q1 = link(q3, v, 1);
+        q2 = link(q3, v, 2);
+        q3 = link(q3, v, 3);
+    }
+}
+
+bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength,
+                                 int32_t& length, int32_t& distance, uint8_t& literal) {
+    const int32_t c = current_;
+    const uint8_t* const base = bytes_;
+    const TChainTable table = Chains();
+    uint64_t links;
+    const int32_t a = EnterCurrent(table, base + c, c, links);
+    literal = base[c];
 
     int32_t maxLen = lookAheadEnd_ - c;
     if (maxLen > maxMatch_) maxLen = maxMatch_;
     if (sufficientLength > maxLen) sufficientLength = maxLen;
     if (pendingLength >= maxLen) return false;
 
-    int32_t best = pendingLength > 0 ? pendingLength : 2;
-    int32_t budget = best >= sufficientLength ? chainLimit_ / 4 : chainLimit_;
+    TAbDfMatchProbe probe(base, c, maxLen, sufficientLength, pendingLength, chainLimit_);
     const int32_t windowStart = c > windowSize_ ? c - windowSize_ : 0;
     // Along a chain the positions fall, until a candidate exactly W back,
     // which shares its chain slot with c: its links, now c's, lead W back
@@ -306,63 +408,11 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
     // unsigned compare against the shrinking span tests both ends, rejects
     // none (-1) and ends the walk at a none link and after the candidate W
     // back.
-    uint32_t span = static_cast<uint32_t>(c - windowStart);
-    // A candidate can only beat best when its first best + 1 bytes agree
-    // with c's. Two words test that before the count: the four bytes
-    // ending at the best length and the first four (while best is 2, only
-    // the first three bytes, under a mask; little-endian host). The word
-    // at the best length rejects far more candidates, so it goes first.
-    const uint32_t head4 = Load32(here);
-    uint32_t mask = best >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    uint32_t tail4 = Load32(here + (best >= 3 ? best - 3 : 0));
-    // tail + q: the word ending at the best length in candidate q.
-    const uint8_t* tail = base + (best >= 3 ? best - 3 : 0);
-    int32_t bestDistance = 0;
-
-    // Examines one candidate; true when the search is over.
-    auto examine = [&](int32_t q) {
-        if (((Load32(tail + q) ^ tail4) & mask) == 0 && ((Load32(base + q) ^ head4) & mask) == 0) {
-            const int32_t n = CountEqual(base + q, here, maxLen);
-            if (n > best) {
-                best = n;
-                bestDistance = c - q;
-                if (best >= sufficientLength) return true;
-                mask = 0xFFFFFFFFu;
-                tail4 = Load32(here + best - 3);
-                tail = base + best - 3;
-            }
-        }
-        return --budget == 0;
-    };
-    // Four candidates at a time: the links of the last of them are fetched
-    // before any of the four is examined. within(q) takes q as the next
-    // candidate, or ends the walk.
-    auto link = [](int32_t from, uint64_t v, int k) {
-        return from - static_cast<int32_t>((v >> (16 * k)) & 0xFFFF);
-    };
-    auto walk = [&](auto within) {
-        int32_t q0 = a;
-        int32_t q1 = link(a, links, 0);
-        int32_t q2 = link(a, links, 1);
-        int32_t q3 = link(a, links, 2);
-        while (budget > 0) {
-            const uint16_t* const next = entry(q3);
-            PrefetchRead(next);
-            if (!within(q0) || examine(q0)) break;
-            if (!within(q1) || examine(q1)) break;
-            if (!within(q2) || examine(q2)) break;
-            if (!within(q3) || examine(q3)) break;
-            const uint64_t v = LoadLinks(next);
-            q0 = link(q3, v, 0);
-            q1 = link(q3, v, 1);
-            q2 = link(q3, v, 2);
-            q3 = link(q3, v, 3);
-        }
-    };
     if (narrowLinks_) {
-        walk([windowStart](int32_t q) { return q >= windowStart; });
+        table.Walk(a, links, probe, [windowStart](int32_t q) { return q >= windowStart; });
     } else {
-        walk([&span, windowStart](int32_t q) {
+        uint32_t span = static_cast<uint32_t>(c - windowStart);
+        table.Walk(a, links, probe, [&span, windowStart](int32_t q) {
             const uint32_t dq = static_cast<uint32_t>(q - windowStart);
             if (dq >= span) return false;
             span = dq;
@@ -370,9 +420,9 @@ bool TAbDfInputWindow::SeekMatch(int32_t sufficientLength, int32_t pendingLength
         });
     }
 
-    if (best >= 3 && best > pendingLength) {
-        length = best;
-        distance = bestDistance;
+    if (probe.best >= 3 && probe.best > pendingLength) {
+        length = probe.best;
+        distance = probe.bestDistance;
         return true;
     }
     return false;

@@ -158,6 +158,10 @@ private:
         if (current_ >= slideAt_) Slide();
     }
     void ReportProgress();
+    // Steps of SeekMatch, inlined into it by force (input_window.cpp).
+    struct TChainTable;
+    TChainTable Chains() const;
+    int32_t EnterCurrent(const TChainTable& table, const uint8_t* here, int32_t c, uint64_t& links);
     // The entry of a position entered d back from the previous position
     // with the same hash (kFar: none), whose entry is from.
     uint64_t LinksAfter(uint32_t d, uint64_t from) const;

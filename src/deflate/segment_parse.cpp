@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "deflate/checksums.h"
+#include "deflate/force_inline.h"
 #include "platform/platform_error.h"
 #include "platform/processors.h"
 
@@ -157,6 +158,9 @@ public:
     uint32_t Run(TAbDfPending pending);
 
 private:
+    void Begin(TAbDfPending pending);
+    size_t JoinNext(size_t from, size_t i, size_t j);
+    size_t ContinueAlone(size_t from);
     int64_t Boundary(int64_t index) const { return origin_ + index * segmentSize_; }
     int64_t Fill(TAbDfParseJob& job, int64_t from, int64_t to);
     TAbDfParseJob* MakeJob(int64_t start, TAbDfPending state, bool fresh, int64_t segmentEnd);
@@ -493,13 +497,15 @@ void TAbDfSegmentParse::Take(const TAbDfParseJob& job, size_t from, size_t to) {
     cut_ = cut;
 }
 
-uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
+// Makes the job that continues the calling loop's parse at the hand-over
+// and sets it going: on the workers, or here when too little is left to
+// share.
+TAVZIP_FORCE_INLINE void TAbDfSegmentParse::Begin(TAbDfPending pending) {
     // The position already moved past the first byte of a held-back match.
     skipFirstStep_ = pending.pending;
     position_ = origin_ - (pending.pending ? 1 : 0);
     current_ = MakeJob(origin_, pending, false, Boundary(1));
     if (current_->Last()) {
-        // Too little left to share: parse here.
         ParseJob(*current_, window_, settings_, stop_);
         current_->done = true;
     } else {
@@ -507,6 +513,66 @@ uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
         Hand(current_, true);
         TopUp();
     }
+}
+
+// The first turn in a's tail and b's head at which both parses stand at
+// the same position with the same pending match: its marks are a.tail[i]
+// and b.head[j]. False when the parses do not meet there.
+TAVZIP_FORCE_INLINE bool FindJoin(const TAbDfParseJob& a, const TAbDfParseJob& b, size_t& i, size_t& j) {
+    i = 0;
+    j = 0;
+    while (i < a.tail.size() && j < b.head.size()) {
+        const TAbDfTurnMark& x = a.tail[i];
+        const TAbDfTurnMark& y = b.head[j];
+        if (x.position < y.position) ++i;
+        else if (y.position < x.position) ++j;
+        else if (x.state.SameAs(y.state)) return true;
+        else {
+            ++i;
+            ++j;
+        }
+    }
+    return false;
+}
+
+// Takes the current job's tokens from from up to the join at its tail mark
+// i, and goes on with the next segment's job after its head mark j. Returns
+// the next segment's first token still to take.
+TAVZIP_FORCE_INLINE size_t TAbDfSegmentParse::JoinNext(size_t from, size_t i, size_t j) {
+    TAbDfParseJob* const next = fresh_.front();
+    Take(*current_, from, current_->tail[i].tokenCount);
+    fresh_.pop_front();
+    Retire(current_);
+    current_ = next;
+    if (current_ != newest_) ReleaseData(current_);
+    return next->head[j].tokenCount;
+}
+
+// The parses did not meet: takes the rest of the current job's tokens and
+// continues its parse, which is the right one, from where it stopped, as a
+// job of its own; segments that start before that are of no use any more.
+// Returns the new job's first token to take.
+TAVZIP_FORCE_INLINE size_t TAbDfSegmentParse::ContinueAlone(size_t from) {
+    Take(*current_, from, current_->tokens.size());
+    const TAbDfTurnMark end = current_->end;
+    while (!fresh_.empty() && fresh_.front()->start <= end.position) {
+        dropped_.push_back(fresh_.front());
+        fresh_.pop_front();
+    }
+    const int64_t index = (end.position - origin_) / segmentSize_ + 1;
+    if (nextSegment_ < index && fresh_.empty()) nextSegment_ = index;
+    const int64_t segmentEnd = fresh_.empty() ? Boundary(nextSegment_) : fresh_.front()->start;
+    TAbDfParseJob* const previous = current_;
+    current_ = MakeJob(end.position, end.state, false, segmentEnd);
+    Retire(previous);
+    for (TAbDfParseJob* job : dropped_) Retire(job);
+    dropped_.clear();
+    Hand(current_, true);
+    return 0;
+}
+
+uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
+    Begin(pending);
     size_t from = 0;
     for (;;) {
         Wait(*current_);
@@ -524,51 +590,10 @@ uint32_t TAbDfSegmentParse::Run(TAbDfPending pending) {
         from = sure;
         Assert(!fresh_.empty() && fresh_.front()->start == current_->segmentEnd,
                "ParseRestInSegments: the next segment is missing");
-        TAbDfParseJob* next = fresh_.front();
-        Wait(*next);
+        Wait(*fresh_.front());
         size_t i = 0;
         size_t j = 0;
-        bool joined = false;
-        while (i < current_->tail.size() && j < next->head.size()) {
-            const TAbDfTurnMark& a = current_->tail[i];
-            const TAbDfTurnMark& b = next->head[j];
-            if (a.position < b.position) ++i;
-            else if (b.position < a.position) ++j;
-            else if (a.state.SameAs(b.state)) {
-                joined = true;
-                break;
-            } else {
-                ++i;
-                ++j;
-            }
-        }
-        if (joined) {
-            Take(*current_, from, current_->tail[i].tokenCount);
-            from = next->head[j].tokenCount;
-            fresh_.pop_front();
-            Retire(current_);
-            current_ = next;
-            if (current_ != newest_) ReleaseData(current_);
-        } else {
-            // Continue the right parse from where it stopped; segments that
-            // start before that are of no use any more.
-            Take(*current_, from, current_->tokens.size());
-            const TAbDfTurnMark end = current_->end;
-            while (!fresh_.empty() && fresh_.front()->start <= end.position) {
-                dropped_.push_back(fresh_.front());
-                fresh_.pop_front();
-            }
-            const int64_t index = (end.position - origin_) / segmentSize_ + 1;
-            if (nextSegment_ < index && fresh_.empty()) nextSegment_ = index;
-            const int64_t segmentEnd = fresh_.empty() ? Boundary(nextSegment_) : fresh_.front()->start;
-            TAbDfParseJob* const previous = current_;
-            current_ = MakeJob(end.position, end.state, false, segmentEnd);
-            Retire(previous);
-            for (TAbDfParseJob* job : dropped_) Retire(job);
-            dropped_.clear();
-            Hand(current_, true);
-            from = 0;
-        }
+        from = FindJoin(*current_, *fresh_.front(), i, j) ? JoinNext(from, i, j) : ContinueAlone(from);
         TopUp();
     }
     StopWorkers();
