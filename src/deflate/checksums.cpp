@@ -16,6 +16,7 @@
 #include "deflate/checksums.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -27,6 +28,11 @@ namespace tavzip {
 namespace {
 
 using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+// The eight-byte step loads two words as the host lays them out and takes
+// the first byte from the low bits of the first: only a little-endian host
+// does that, and a build for any other stops here.
+static_assert(std::endian::native == std::endian::little, "the CRC-32 step loads words little-endian");
 
 constexpr CrcTables MakeCrcTables() {
     CrcTables t{};

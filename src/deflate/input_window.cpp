@@ -20,6 +20,15 @@ constexpr size_t kSpareBytes = 2;
 // the allocation; the match length never counts them.
 constexpr size_t kPadding = 8;
 
+// Words are loaded from the buffer as the host lays them out, and the
+// search reads byte 0 of a word in its low bits: the first byte in which two
+// words differ is the lowest set byte of their exclusive or, the first three
+// bytes of a word are its low 24 bits, and the four 16-bit links of a chain
+// entry are the lanes of one 64-bit word from the low end up. A build for a
+// big-endian host stops here instead of finding wrong matches.
+static_assert(std::endian::native == std::endian::little,
+              "the match search loads words little-endian");
+
 inline uint32_t Load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);

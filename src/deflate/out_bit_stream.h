@@ -9,12 +9,18 @@
 // after it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/stream.h"
 
 namespace tavzip {
+
+// Each full 32 bits are stored as the host lays out a word, which is
+// deflate's byte order (the lowest byte first) only on a little-endian
+// host; a build for any other stops here instead of writing wrong output.
+static_assert(std::endian::native == std::endian::little, "the bit stream stores words little-endian");
 
 class TAbDfOutBitStream {
 public:
