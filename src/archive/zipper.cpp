@@ -1,3 +1,8 @@
+// The zipper component and the browser classes it is built on: the
+// settings kept on the component and copied into each archive it opens,
+// the writers of FileName that let one archive go and open or create the
+// next, and the relays that turn the archive's notifications into the
+// component's events and meter calls (design notes in zipper.h).
 #include "archive/zipper.h"
 
 #include "archive/archive_errors.h"
@@ -166,17 +171,30 @@ void TAbCustomZipBrowser::AssignFileName(const std::string& value) {
         }
         archive_.reset();
     }
+    OpenNamedArchive(value, TAbMissingFile::Refuse);
+}
+
+void TAbCustomZipBrowser::OpenNamedArchive(const std::string& value, TAbMissingFile missing) {
     TAbArchiveKind kind = archiveKind_;
     if (!value.empty()) {
-        if (!FileExists(value)) throw EAbUnhandledType();
+        const bool exists = FileExists(value);
+        if (!exists && missing == TAbMissingFile::Refuse) throw EAbUnhandledType();
         kind = DetectArchiveKind(value);
-        switch (kind) {
-            case TAbArchiveKind::Zip:
-            case TAbArchiveKind::SpannedZip:
-            case TAbArchiveKind::SelfExtractingZip:
-                AdoptArchive(std::make_unique<TAbZipArchive>(value, fmOpenRead | fmShareDenyNone), true);
-                break;
-            default: throw EAbUnhandledType();
+        if (exists) {
+            switch (kind) {
+                case TAbArchiveKind::Zip:
+                case TAbArchiveKind::SpannedZip:
+                case TAbArchiveKind::SelfExtractingZip:
+                    AdoptArchive(std::make_unique<TAbZipArchive>(value, fmOpenRead | fmShareDenyNone), true);
+                    break;
+                default: throw EAbUnhandledType();  // tar, gzip and cabinet are not handled
+            }
+        } else {
+            if (kind != TAbArchiveKind::Zip) throw EAbUnhandledType();
+            // A name with no file is made new: a link standing there (one
+            // that leads nowhere is no file) fails the creation instead of
+            // having the archive written wherever it points.
+            AdoptArchive(std::make_unique<TAbZipArchive>(value, fmCreate | fmExclusive), false);
         }
     }
     archiveKind_ = kind;
@@ -274,29 +292,7 @@ void TAbCustomZipper::AssignFileName(const std::string& value) {
         current->Commit();
     }
     fileName_ = value;
-    TAbArchiveKind kind = archiveKind_;
-    if (!value.empty()) {
-        if (FileExists(value)) {
-            kind = DetectArchiveKind(value);
-            switch (kind) {
-                case TAbArchiveKind::Zip:
-                case TAbArchiveKind::SpannedZip:
-                case TAbArchiveKind::SelfExtractingZip:
-                    AdoptArchive(std::make_unique<TAbZipArchive>(value, fmOpenRead | fmShareDenyNone), true);
-                    break;
-                default: throw EAbUnhandledType();  // tar, gzip and cabinet are not handled
-            }
-        } else {
-            kind = DetectArchiveKind(value);
-            if (kind != TAbArchiveKind::Zip) throw EAbUnhandledType();
-            // A name with no file is made new: a link standing there (one
-            // that leads nowhere is no file) fails the creation instead of
-            // having the archive written wherever it points.
-            AdoptArchive(std::make_unique<TAbZipArchive>(value, fmCreate | fmExclusive), false);
-        }
-    }
-    archiveKind_ = kind;
-    RaiseChange();
+    OpenNamedArchive(value, TAbMissingFile::Create);
 }
 
 void TAbCustomZipper::AddMatchingFiles(const std::string& mask, int32_t searchAttributes) {

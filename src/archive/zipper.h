@@ -121,6 +121,16 @@ protected:
     // ignored, and only existing zip files are opened.
     void AssignFileName(const std::string& value) override;
 
+    // What a writer of FileName does with a name that has no file.
+    enum class TAbMissingFile { Refuse, Create };
+    // The part both writers share, once the old archive is let go and the
+    // name stored: an existing zip file is opened and its directory read;
+    // a name with no file raises EAbUnhandledType (Refuse) or becomes a new,
+    // empty zip archive on disk (Create). Other kinds raise EAbUnhandledType.
+    // An empty name opens nothing. Then the kind is remembered and OnChange
+    // raised.
+    void OpenNamedArchive(const std::string& value, TAbMissingFile missing);
+
     std::string password_;
     TAbRequestDiskEvent onRequestLastDisk_;
     TAbRequestNthDiskEvent onRequestNthDisk_;

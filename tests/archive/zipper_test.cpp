@@ -138,6 +138,51 @@ TEST_F(Zipper, MissingBaseDirectoryIsRefused) {
     EXPECT_EQ(zipper.BaseDirectory(), "T:\\");
 }
 
+// The browser's own writer of FileName opens existing zip files only: a
+// name with no file is refused and nothing is made on disk. It lets go of
+// the old archive even when that archive's commit fails (here a rename is
+// saved and aborted from the progress event), and raises nothing for that.
+TEST(ZipBrowser, OpensExistingZipFilesOnlyAndIgnoresTheOldArchivesCommit) {
+    TTempDrive drive;
+    drive.WriteFile("a.txt", "alpha alpha alpha");
+    {
+        TAbZipper zipper;
+        zipper.SetBaseDirectory(drive.Root());
+        zipper.SetAutoSave(true);
+        zipper.SetFileName(drive.Path("ONE.ZIP"));
+        zipper.AddMatchingFiles(drive.Path("a.txt"), 0);
+    }
+    const std::string written = drive.ReadFile("ONE.ZIP");
+    TAbCustomZipBrowser browser;
+    browser.SetBaseDirectory(drive.Root());
+    int changes = 0;
+    browser.OnChange = [&changes](TAbObject&) { ++changes; };
+    browser.SetFileName(drive.Path("ONE.ZIP"));
+    ASSERT_NE(browser.Archive(), nullptr);
+    EXPECT_EQ(browser.ArchiveKind(), TAbArchiveKind::Zip);
+    ASSERT_EQ(browser.Count(), 1);
+    EXPECT_EQ(changes, 1);
+
+    browser.Archive()->RenameItem(*browser.ItemByIndex(0), "b.txt");
+    int saves = 0;
+    browser.OnArchiveProgress = [&saves](TAbObject&, uint8_t, bool& abort) {
+        ++saves;
+        abort = true;
+    };
+    EXPECT_THROW(browser.SetFileName(drive.Path("NEW.ZIP")), EAbUnhandledType);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(drive.ReadFile("ONE.ZIP"), written);
+    EXPECT_FALSE(FileExists(drive.Path("NEW.ZIP")));
+    EXPECT_EQ(browser.Archive(), nullptr);
+    EXPECT_EQ(browser.FileName(), drive.Path("NEW.ZIP"));
+    EXPECT_EQ(changes, 1);
+
+    browser.SetFileName("");
+    EXPECT_EQ(browser.Archive(), nullptr);
+    EXPECT_EQ(browser.ArchiveKind(), TAbArchiveKind::Zip);
+    EXPECT_EQ(changes, 2);
+}
+
 // On a removable drive the first save of a new archive starts with the
 // single-part marker "PK00", and local header offsets count it.
 TEST(ZipperRemovable, FirstSaveOfANewArchiveCarriesTheMarker) {
