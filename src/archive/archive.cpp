@@ -1,3 +1,6 @@
+// The archive model: opening the archive's stream, busy sections, Commit
+// and LoadDirectory with their notifications, and the class of error an
+// item failure reports (design notes in archive.h).
 #include "archive/archive.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The archive messages by code and the exceptions that carry them (design
+// notes in archive_errors.h).
 #include "archive/archive_errors.h"
 
 #include <typeinfo>

@@ -1,3 +1,4 @@
+// Kind detection by extension and content (design notes in archive_kind.h).
 #include "archive/archive_kind.h"
 
 #include "archive/zip_format.h"

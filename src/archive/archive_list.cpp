@@ -1,3 +1,5 @@
+// The item list and its name index of hash chains (design notes in
+// archive_list.h).
 #include "archive/archive_list.h"
 
 #include "platform/platform_error.h"

@@ -1,3 +1,5 @@
+// Removal notifications between components (design notes in
+// base_component.h).
 #include "archive/base_component.h"
 
 #include <algorithm>

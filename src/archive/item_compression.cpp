@@ -1,3 +1,5 @@
+// Item compression: deflating or storing an item's source into the archive
+// and filling its zip fields (design notes in item_compression.h).
 #include "archive/item_compression.h"
 
 #include <memory>

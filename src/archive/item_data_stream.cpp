@@ -1,3 +1,5 @@
+// An item's compressed data written in place, through a 64 KiB buffer
+// (design notes in item_data_stream.h).
 #include "archive/item_data_stream.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Path, file, drive and percentage helpers of the archive layer (design
+// notes in path_helpers.h).
 #include "archive/path_helpers.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The archive file's own stream: writing with progress, reading straight
+// through (design notes in span_stream.h).
 #include "archive/span_stream.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The paged swap stream: pages in memory, the least recently used moved
+// out to a swap file (design notes in virtual_memory_stream.h).
 #include "archive/virtual_memory_stream.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The zip archive model: settings, stored names, items from files and
+// reading the central directory; the save is in zip_save.cpp (design notes
+// in zip_archive.h).
 #include "archive/zip_archive.h"
 
 #include <algorithm>

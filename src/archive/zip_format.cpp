@@ -1,3 +1,5 @@
+// Reading and writing the zip records, and finding the end record (design
+// notes in zip_format.h).
 #include "archive/zip_format.h"
 
 #include <algorithm>

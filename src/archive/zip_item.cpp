@@ -1,3 +1,6 @@
+// The zip item: its fields kept in its central directory record, and its
+// local header and data descriptor written from there (design notes in
+// zip_item.h).
 #include "archive/zip_item.h"
 
 #include <algorithm>

@@ -7,9 +7,11 @@
 // (defaults); when present it is only read, except for its two results.
 //
 // The compressor is a hash-chain LZ77 search with one-step lazy matching
-// (input_window, match_loop), a token buffer per block (lz_stream), a choice
-// of the cheapest block type (block_writer) and length-limited Huffman codes
-// by package-merge (package_merge, huffman_tree).
+// (input_window, lazy_step, match_loop), run on two cores where the machine
+// has them with the same tokens (segment_parse), a token buffer per block
+// (lz_stream), a choice of the cheapest block type (block_writer) and
+// length-limited Huffman codes by package-merge (package_merge,
+// huffman_tree).
 //
 // Errors: stream errors and exceptions from the progress handler pass
 // unchanged; a destination that accepts fewer bytes than asked raises

@@ -1,7 +1,8 @@
 // The input window: buffered source, hash chains and the longest-match search.
 //
 // The buffer holds W + 65536 + M bytes (W the window size, M the longest
-// match: 258, or 65536 with Deflate64) plus two spare bytes. Matches are
+// match: 258, or 65536 with Deflate64) plus two spare bytes, and eight more
+// so that word loads near the end stay inside it. Matches are
 // searched for the current position among the positions of the last W
 // bytes (the window). When the window start has gone 65536 bytes into the
 // buffer, the bytes from the window start on slide down to the buffer start
@@ -13,10 +14,11 @@
 // three bytes, h = ((h << 5) ^ byte[p + 2]) & 0x3FFF, updated incrementally.
 // heads[h] holds the latest position with hash h and the chain entry at
 // slot (offset mod W) the links of the position at that source offset to
-// the earlier positions with the same hash. Hashing a position near the end of the buffered data reads
-// whatever byte the buffer holds two places on (the spare bytes keep that
-// read in bounds); it only changes which candidates are looked at, never a
-// match, since candidates are compared byte by byte.
+// the earlier positions with the same hash. Hashing a position near the end
+// of the buffered data reads whatever byte the buffer holds two places on
+// (the spare bytes keep that read in bounds); it only changes which
+// candidates are looked at, never a match, since candidates are compared
+// byte by byte.
 //
 // Each chain entry keeps the next four links of the chain, not only the
 // first: the previous position with the same hash and the three before
@@ -46,9 +48,11 @@
 // length), skips a candidate unless its first four bytes and the four
 // bytes ending at the current best length agree (only the first three
 // while there is no match yet), compares the rest eight bytes at a time,
-// and stops at the sufficient length. The checksum of every
-// byte is taken as it is read from the source, unless the window only
-// searches a copy of data whose checksum is taken elsewhere.
+// and stops at the sufficient length. Words are loaded as a little-endian
+// host lays them out (a build for another host stops at compile time). The
+// checksum of every byte is taken as it is read from the source, unless
+// the window only searches a copy of data whose checksum is taken
+// elsewhere.
 //
 // Since every position is entered and the search never looks before the
 // window start, the candidates seen at a position depend only on the W
