@@ -186,8 +186,8 @@ def check_tables(package, version, product, publisher):
             folders.get("UserProgramsFolder") != ("LocalAppDataFolder", "Programs"):
         fail(f"{package}: installs into {folders}")
 
-    # Older versions and this one's rebuilds are replaced; a newer one is
-    # only detected, and the launch condition then stops with the message.
+    # Lower versions are replaced; a higher one is only detected, and the
+    # launch condition then stops with the message.
     upgrades = msi_table(package, "Upgrade")
     code = properties["UpgradeCode"]
     replaced = [u for u in upgrades if u["ActionProperty"] == "WIX_UPGRADE_DETECTED"]
