@@ -73,6 +73,15 @@ for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install_deps.sh installs it)" >&2; exit 1; }
 done
 
+# Packages of an earlier run go first: a run that fails leaves none behind.
+mkdir -p "$out"
+shown="$out"
+out=$(cd "$out" && pwd)
+suffix=""
+[ "$example" = yes ] && suffix="-example"
+base="$out/TAVZip-$version-win64$suffix"
+rm -f "$base.zip" "$base.msi"
+
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/built" "$stage/package"
@@ -98,13 +107,6 @@ for program in "${programs[@]}"; do
 done
 cp "$readme" "$stage/package/README.txt"
 
-mkdir -p "$out"
-shown="$out"
-out=$(cd "$out" && pwd)
-suffix=""
-[ "$example" = yes ] && suffix="-example"
-base="$out/TAVZip-$version-win64$suffix"
-rm -f "$base.zip" "$base.msi"
 (cd "$stage/package" && zip -q -X "$base.zip" tavzip.exe tavzip-cli.exe README.txt)
 
 # wixl takes the files' sources relative to the .wxs: it builds from a copy

@@ -11,7 +11,7 @@ Checked:
   certificate of a code-signing CA made here signs both programs (in the
   zip and in the installer) and the installer, each with an RFC 3161 time
   stamp from a local time-stamp service, and leaves the built programs
-  as they were;
+  as they were; a signing that fails leaves no package;
 - msiexec /i installs into the user's AppData\\Local\\Programs\\TAV Zip with
   a Start-menu entry and one entry in Apps & features; tavzip-cli.exe runs
   from there and writes its archive there; a package of a higher version
@@ -311,6 +311,22 @@ def signatures(work, programs, version):
             fail(f"{path}: not signed by the test signer with a time stamp (status {status})")
     if [open(p, "rb").read() for p in programs] != built:
         fail("signing changed the built programs instead of copies")
+
+    # A signing that fails (a wrong password) ends the build and leaves no
+    # package behind, neither unsigned nor one of an earlier run.
+    wrong = os.path.join(certificates, "wrong-password.txt")
+    with open(wrong, "w") as f:
+        f.write("not the password")
+    os.chmod(wrong, 0o600)
+    failed = os.path.join(work, "failed")
+    shutil.copytree(os.path.join(work, "signed"), failed)
+    status, text = run([MAKE_PACKAGE, "--version", version, "--readme", os.path.join(failed, "readme-source.txt"),
+                        "--out", failed, "--support-page", "https://survey.example.com/", "--sign-cert", pfx,
+                        "--sign-password-file", wrong, *programs])
+    left = [n for n in os.listdir(failed) if n.endswith((".zip", ".msi"))]
+    if status == 0 or left:
+        fail(f"signing with a wrong password: status {status}, left {left}\n{text}")
+    print(f"signing with a wrong password: status {status}, no package left")
     return unsigned_msi, signed_msi, from_msi
 
 
