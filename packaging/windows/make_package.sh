@@ -44,8 +44,8 @@ done
 # wixl puts the values into its XML as they stand: a plain address only.
 [[ "$support_page" =~ ^https?://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~%/-]*)?$ ]] || {
   echo "$0: support page \"$support_page\" is not a plain http(s) address" >&2; exit 2; }
+[ "$(basename -a "${programs[@]}" | sort | tr '\n' ' ')" = "tavzip-cli.exe tavzip.exe " ] || usage
 for program in "${programs[@]}"; do
-  case "$(basename "$program")" in tavzip.exe|tavzip-cli.exe) ;; *) usage ;; esac
   [ -f "$program" ] || { echo "$0: $program is missing" >&2; exit 1; }
 done
 [ -f "$readme" ] || { echo "$0: $readme is missing" >&2; exit 1; }

@@ -176,6 +176,9 @@ def check_tables(package, version, product, publisher):
         fail(f"{package}: the summary does not mark the package as needing no elevation:\n{text}")
     if "x64;" not in text:
         fail(f"{package}: not a 64-bit package:\n{text}")
+    status, text = run(["msiinfo", "streams", package])
+    if "Icon.tavzip.ico" not in text.split():
+        fail(f"{package}: the icon of Apps & features is not in the package:\n{text}")
 
     shortcuts = msi_table(package, "Shortcut")
     if [(s["Directory_"], s["Name"], s["Target"]) for s in shortcuts] != [
