@@ -25,6 +25,7 @@ test_packages=(
   locales
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine
   libgnutls30  # the TLS under Wine's Schannel; only recommended by wine, so named here
+  wixl msitools osslsigncode          # the Windows installer package, its tables, the signatures
 )
 
 case "${1:-all}" in

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and their tests with mingw-w64 and runs the
-# suite under Wine, in a fresh Wine prefix below build/windows/.
+# Builds the Windows programs and their tests with mingw-w64, and the
+# packages (zip and installer) as a release build makes them, and runs the
+# suite under Wine, in a fresh Wine prefix below build/windows/: the
+# installer test installs, upgrades and removes packages of its own there.
 #   WINE64 (default /usr/lib/wine/wine64) picks the Wine loader.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -118,11 +118,14 @@ def names_outside_ascii(wine64, env, drive_c, port, out):
 
 
 def version_resource(program):
-    """The strings of the version resource, found by their UTF-16 keys."""
+    """The strings of the version resource, found by their UTF-16 keys and
+    checked against the product's own values; the file's original name is
+    its real one."""
     with open(program, "rb") as f:
         image = f.read()
     values = {}
-    for key in ("CompanyName", "FileDescription", "FileVersion", "LegalCopyright", "ProductName", "ProductVersion"):
+    for key in ("CompanyName", "FileDescription", "FileVersion", "LegalCopyright", "OriginalFilename", "ProductName",
+                "ProductVersion"):
         at = image.find((key + "\0").encode("utf-16-le"))
         if at < 0:
             fail(f"the version resource has no {key}")
@@ -133,13 +136,14 @@ def version_resource(program):
             end += 2
         values[key] = image[at:end].decode("utf-16-le")
     expected = {"CompanyName": "TAV Zip developers", "FileVersion": "1.3.3.0", "ProductName": "TAV Zip",
-                "ProductVersion": "1.3.3.0"}
+                "ProductVersion": "1.3.3.0", "OriginalFilename": os.path.basename(program)}
     for key, value in expected.items():
         if values[key] != value:
             fail(f"version resource {key}: {values[key]!r}, expected {value!r}")
     if "TAV Zip developers" not in values["LegalCopyright"] or not values["FileDescription"].startswith("TAV Zip"):
         fail(f"version resource: {values}")
     print("version resource:", values)
+    return values
 
 
 def main():
