@@ -73,7 +73,7 @@ struct TMainFormDesign {
          "", false, false, None, true},
         {"Label4", K::ckLabel, 16, 56, 369, 41,
          "The Send button may then be used to send the archive file in an email to Korvane Support or the Website "
-         "button can be used to upload the results..",
+         "button can be used to upload the results.",
          "", false, false, None, true},
         {"Label5", K::ckLabel, 16, 144, Auto, Auto, "SCIS ID Number:", "", false, true, None, true},
         {"edtID", K::ckEdit, 120, 140, 209, 21, "", "Enter SCIS school number", false, false, 0, true},

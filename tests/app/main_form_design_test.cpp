@@ -33,7 +33,7 @@ const TLayoutRow kMainLayout[] = {
      "Tavora Survey. ", "", "", false, true},
     {"Label4", K::ckLabel, 16, 56, 369, 41,
      "The Send button may then be used to send the archive file in an email to Korvane Support or the Website "
-     "button can be used to upload the results..", "", "", false, true},
+     "button can be used to upload the results.", "", "", false, true},
     {"Label5", K::ckLabel, 16, 144, -1, -1, "SCIS ID Number:", "", "", true, true},
     {"edtID", K::ckEdit, 120, 140, 209, 21, "", "", "Enter SCIS school number", false, true},
     {"Label6", K::ckLabel, 16, 176, -1, -1, "Website:", "", "", true, true},
