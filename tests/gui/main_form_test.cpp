@@ -126,7 +126,7 @@ TEST_F(MainFormTest, TypingAnIdCheckingAndZippingShowTheirStatesInTheWindow) {
     auto form = MakeForm(installation);
     TModalResponder responder;
     form->FormCreate();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("TAV Zip  (1.3.3.0)"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("TAV Zip  (1.3.3.0)  (example build)"));
     EXPECT_EQ(form->edtData->text(), QStringLiteral("T:\\Pelmark"));
     EXPECT_EQ(form->lblBU->text(), QStringLiteral("14 December 2026 at 16:45"));
     EXPECT_EQ(form->lblBU->size(), form->lblBU->sizeHint());
