@@ -185,19 +185,7 @@ void TMainForm::CreateControls() {
         take(controls_[static_cast<size_t>(i)], ControlName(static_cast<TControl>(i)));
     }
 
-    // Names for a screen reader; each field's label names it and carries
-    // its keyboard letter.
-    for (const TAccessibleControl& reached : AccessibleControls) {
-        auto* control = findChild<QWidget*>(QString::fromLatin1(reached.Name), Qt::FindDirectChildrenOnly);
-        control->setAccessibleName(QString::fromLatin1(reached.AccessibleName));
-        if (!reached.Label) continue;
-        auto* label = findChild<QLabel*>(QString::fromLatin1(reached.Label), Qt::FindDirectChildrenOnly);
-        label->setBuddy(control);
-        if (!reached.LabelCaption) continue;
-        // The mark before the letter takes no room: the label keeps its size.
-        label->setText(QString::fromLatin1(reached.LabelCaption));
-        label->adjustSize();
-    }
+    NameControls();
 
     edtID->setValidator(new TUpperCaseValidator(edtID));
     btnSFolder->setIcon(FolderGlyph());
@@ -218,6 +206,22 @@ void TMainForm::CreateControls() {
     connect(btnWeb, &QPushButton::clicked, this, [this] { Click(&TfrmMain::btnWebClick); });
     connect(btnCopy, &QPushButton::clicked, this, [this] { Click(&TfrmMain::btnCopyClick); });
     connect(btnClose, &QPushButton::clicked, this, [this] { logic_->btnCloseClick(); });
+}
+
+// Names for a screen reader; each field's label names it and carries its
+// keyboard letter.
+void TMainForm::NameControls() {
+    for (const TAccessibleControl& reached : AccessibleControls) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(reached.Name), Qt::FindDirectChildrenOnly);
+        control->setAccessibleName(QString::fromLatin1(reached.AccessibleName));
+        if (!reached.Label) continue;
+        auto* label = findChild<QLabel*>(QString::fromLatin1(reached.Label), Qt::FindDirectChildrenOnly);
+        label->setBuddy(control);
+        if (!reached.LabelCaption) continue;
+        // The mark before the letter takes no room: the label keeps its size.
+        label->setText(QString::fromLatin1(reached.LabelCaption));
+        label->adjustSize();
+    }
 }
 
 QPushButton* TMainForm::CreateButton(const char* name, const char* caption, const char* hint, int left, int top,

@@ -106,6 +106,8 @@ protected:
 
 private:
     void CreateControls();
+    // Accessible names, and the field labels as buddies with their letters.
+    void NameControls();
     QPushButton* CreateButton(const char* name, const char* caption, const char* hint, int left, int top,
                               int width, int height);
     QLineEdit* CreateEdit(const char* name, const char* hint, int left, int top, int width, int height);
