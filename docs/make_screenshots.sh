@@ -2,7 +2,8 @@
 # Takes the documentation's pictures of the main window, the mail
 # authentication dialog, the sign-in dialog and the folder browser under a virtual X server (Xvfb):
 #   docs/make_screenshots.sh [BUILD_DIR]      (default build/release)
-# The pictures are docs/main_window.png, docs/authentication_dialog.png, docs/signin_dialog.png and
+# The pictures are docs/main_window.png, docs/main_window_high_contrast.png,
+# docs/authentication_dialog.png, docs/signin_dialog.png, docs/signin_dialog_code.png and
 # docs/folder_browser.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,4 +13,5 @@ out="$(pwd)/docs"
 TAVZIP_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 800x600x24" \
   "$build/tests/gui_tests" --gtest_filter='ScreenshotTest.*'
-ls -l "$out"/main_window.png "$out"/authentication_dialog.png "$out"/signin_dialog.png "$out"/folder_browser.png
+ls -l "$out"/main_window.png "$out"/main_window_high_contrast.png "$out"/authentication_dialog.png \
+  "$out"/signin_dialog.png "$out"/signin_dialog_code.png "$out"/folder_browser.png

@@ -73,4 +73,17 @@ bool IsLoopbackHost(const std::string& host) {
 
 bool BuiltWithoutSurveyMailbox() { return IsReservedMailDomain(SupportMailbox()); }
 
+bool IsReservedWebAddress(const std::string& address) {
+    // The host lies between the scheme and the first of port, path, query
+    // or fragment.
+    const size_t scheme = address.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = address.find_first_of(":/?#", start);
+    return IsReservedMailDomain(address.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+bool BuiltWithoutSurveyUploadPage() { return IsReservedWebAddress(UploadPageAddress()); }
+
+bool IsExampleBuild() { return BuiltWithoutSurveyMailbox() || BuiltWithoutSurveyUploadPage(); }
+
 }  // namespace tavzip

@@ -23,5 +23,13 @@ bool IsLoopbackHost(const std::string& host);
 // mailbox. Such a copy mails nothing to the world: its Send refuses unless
 // the mail server is on this computer (a demo's or a test's sink).
 bool BuiltWithoutSurveyMailbox();
+// Whether the host of a web address ("https://host:port/path?query") lies in
+// a domain reserved for examples and tests, as IsReservedMailDomain tells.
+bool IsReservedWebAddress(const std::string& address);
+// Whether the upload page of this build is still such a placeholder.
+bool BuiltWithoutSurveyUploadPage();
+// An example build: its mailbox or its upload page is a placeholder. The
+// window says so in its caption, so nobody takes it for the survey's copy.
+bool IsExampleBuild();
 
 }  // namespace tavzip

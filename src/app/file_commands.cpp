@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/platform_error.h"
 #include "platform/run_guard.h"
+#include "platform/text.h"
 
 namespace tavzip {
 
@@ -25,8 +26,7 @@ TCommandResult TfrmMain::CopyFile() {
     const std::string source = ArchiveList.Newest();
     const std::string name = ExtractFileName(source);
     TStBrowser& browser = *services_.Browser;
-    browser.AdditionalText = texts::CopyPrompt;
-    if (!browser.Execute()) {
+    if (!browser.ExecuteFor(texts::CopyPrompt)) {
         SetStatusText("");
         return TCommandResult::crCancelled;
     }
@@ -75,8 +75,9 @@ int TfrmMain::ShellOpen(const std::string& document) {
 TCommandResult TfrmMain::SelectFolder() {
     Assert(services_.Browser != nullptr, "btnSFolderClick: no folder browser");
     TStBrowser& browser = *services_.Browser;
-    browser.AdditionalText = texts::DataFolderPrompt;
-    if (!browser.Execute()) {
+    // The data browser starts where the data field points, so a correction
+    // is one step away; an empty field leaves it where it was left.
+    if (!browser.ExecuteFor(texts::DataFolderPrompt, Trim(Text(TControl::edtData)))) {
         SetStatusText("");
         return TCommandResult::crCancelled;
     }

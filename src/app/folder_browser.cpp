@@ -23,6 +23,15 @@ void TStBrowser::SelectionChanged(const std::string& itemPath) {
     if (OnSelChanged) OnSelChanged(*this);
 }
 
+bool TStBrowser::ExecuteFor(const std::string& instruction, const std::string& startFolder) {
+    AdditionalText = instruction;
+    std::string& last = lastFolders_[instruction];
+    SelectedFolder = startFolder.empty() ? last : WithoutTrailingBackslash(startFolder);
+    const bool confirmed = Execute();
+    last = SelectedFolder;
+    return confirmed;
+}
+
 void TStBrowser::SetChosenFolder(const std::string& path) { folder_ = WithoutTrailingBackslash(path); }
 
 }  // namespace tavzip

@@ -103,6 +103,28 @@ struct TMainFormDesign {
     };
 };
 
+// How the keyboard and a screen reader reach the controls that show no
+// caption of their own. Each field is named by the label before it, whose
+// caption carries the field's keyboard letter ("&" before it: Alt and the
+// letter moves the focus to the field). The letters are none of the
+// buttons' (Z, S, W, F, C). The folder button and the meters get names a
+// screen reader reads out; the meters are read as progress bars.
+struct TAccessibleControl {
+    const char* Name;
+    const char* AccessibleName;
+    const char* Label;         // the label that names the control, or null
+    const char* LabelCaption;  // that label's caption with its keyboard letter
+};
+
+inline constexpr TAccessibleControl AccessibleControls[] = {
+    {"edtID", "SCIS ID Number", "Label5", "SCIS &ID Number:"},
+    {"edtWeb", "Website", "Label6", "We&bsite:"},
+    {"edtData", "Data Folder", "Label7", "&Data Folder:"},
+    {"btnSFolder", "Browse for the data folder", nullptr, nullptr},
+    {"AbMeter1", "Item Progress", "Label1", nullptr},
+    {"AbMeter2", "Archive Progress", "Label2", nullptr},
+};
+
 // The control named name on the form; null for an unknown name.
 const TFormControl* FindFormControl(std::string_view name);
 // The row of a control the window logic keeps.

@@ -231,6 +231,9 @@ TCommandResult TfrmMain::Start(const std::optional<std::string>& dataFolder, boo
     AbZipper1_.SetTempDirectory(ExeFolder);
     ScanArchives();
     caption_ += "  (" + versionInfo_.FileVersion() + ")";
+    // A build with placeholder addresses says so, so no school takes it for
+    // the survey's copy.
+    if (IsExampleBuild()) caption_ += "  (example build)";
     View().CaptionChanged(caption_);
     return runCheck ? btnCheckClick() : TCommandResult::crIgnored;
 }

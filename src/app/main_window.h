@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/archive_paths.h"
+#include "app/build_settings.h"
 #include "app/credentials_dialog.h"
 #include "app/folder_browser.h"
 #include "app/main_window_view.h"
@@ -157,9 +158,12 @@ inline std::string SettingsCut(const std::string& path) {
 inline const std::string SendingStopped = "Sending was stopped.";
 inline const std::string StopSendingQuestion =
     "The archive is still being sent.\r\rStop sending it? Nothing is delivered then.";
+// The refusal of a copy built without the survey's mailbox; it offers the
+// upload page only where the build has the survey's own.
 inline const std::string BuiltWithoutMailbox =
-    "This copy of TAV Zip was built without the survey's mailbox, so it cannot mail the archive.\r\r"
-    "Use Website or Copy file instead, or get the TAV Zip package that the survey hands out.";
+    std::string("This copy of TAV Zip was built without the survey's mailbox, so it cannot mail the archive.\r\r") +
+    (BuiltWithoutSurveyUploadPage() ? "Use Copy file instead" : "Use Website or Copy file instead") +
+    ", or get the TAV Zip package that the survey hands out.";
 inline const std::string NoProgramFolder =
     "The program's own folder lies on no drive, so there is no folder to write the archive to.\r\r"
     "Start the program from a folder on one of the drives.";

@@ -42,6 +42,7 @@ TfrmAuthenticate::TfrmAuthenticate(QWidget* parent)
     ledUser->setToolTip(QString::fromLatin1(TAuthenticateRules::UserHint));
     Place(ledUser, 80, 40, 297, 21);
     lblUser = new QLabel(QString::fromLatin1(TAuthenticateRules::UserLabel), this);
+    lblUser->setTextFormat(Qt::PlainText);
     lblUser->setBuddy(ledUser);
     PlaceLabelLeft(lblUser, ledUser);
 
@@ -53,6 +54,7 @@ TfrmAuthenticate::TfrmAuthenticate(QWidget* parent)
     ledPassw->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Place(ledPassw, 80, 96, 177, 21);
     lblPassw = new QLabel(QString::fromLatin1(TAuthenticateRules::PasswordLabel), this);
+    lblPassw->setTextFormat(Qt::PlainText);
     lblPassw->setBuddy(ledPassw);
     PlaceLabelLeft(lblPassw, ledPassw);
 

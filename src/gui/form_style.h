@@ -5,10 +5,20 @@
 // windows were designed; labels without a size take the size of their
 // text. The form font is "MS Sans Serif" at 8 points; where the host has
 // no such font the font matcher substitutes its sans-serif face.
+//
+// The main window is sky blue with black text, unless the platform asks
+// for its own colours: a dark scheme, or a high-contrast one. Qt 6.4 tells
+// neither by a hint; the platform theme (or the user's settings) gives them
+// as the application palette, so the palette is read: text lighter than the
+// window is a dark scheme, and text and window at the two ends of the scale
+// (a contrast of 20:1 and more: pure white and black; ordinary light
+// schemes, whose windows are a shade of grey, stay below about 19.5:1) a
+// high-contrast one.
 #pragma once
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 #include "app/main_form_design.h"
@@ -25,6 +35,10 @@ inline QColor SkyBlue() {
 }
 // Navy of the meters' filled segments.
 inline QColor Navy() { return QColor(0x00, 0x00, 0x80); }
+
+// Whether a window should take palette's colours (see the file comment)
+// instead of its own.
+bool PlatformColoursWanted(const QPalette& palette);
 
 // The windows' font, optionally bold (field captions).
 QFont FormFont(bool bold = false);

@@ -12,15 +12,30 @@
 // Texts set by the logic are shown with the widget's signals blocked, so a
 // change the logic makes never comes back to it as a user edit; only
 // textEdited (typing, pasting) reaches TfrmMain::UserEdited.
+//
+// Every label and message box shows its text as plain text: much of it
+// comes from outside (file names, settings, a server's reply), and rich
+// text there could show a link that opens an address when clicked.
+//
+// Keyboard and screen reader: each field's label is its buddy and carries
+// its keyboard letter, and the controls without a caption of their own get
+// accessible names (TAccessibleControl of the design).
+//
+// The form's context menu (right mouse button, or the keyboard's menu key
+// on a control that has no menu of its own) offers "Sign out of MAILBOX"
+// while a sign-in is kept; without one there is no menu at all.
 
 #include "gui/main_form.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QValidator>
@@ -64,14 +79,12 @@ TMainForm::TMainForm(TMainFormSettings settings, QWidget* parent)
     setWindowIconText(ToQString(ApplicationTitle()));
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, SkyBlue());
-    setPalette(pal);
     setAutoFillBackground(true);
     move(TMainFormDesign::Left, TMainFormDesign::Top);
     setFixedSize(TMainFormDesign::ClientWidth, TMainFormDesign::ClientHeight);
 
     CreateControls();
+    ApplyColours();
 
     // The authentication dialog is made without owner, as the mail command
     // asks.
@@ -101,6 +114,7 @@ void TMainForm::CreateControls() {
                     auto* label = new QLabel(text, this);
                     if (design.Bold) label->setFont(FormFont(true));
                     label->setWordWrap(true);
+                    label->setTextFormat(Qt::PlainText);
                     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                     control = label;
                 }
@@ -124,10 +138,7 @@ void TMainForm::CreateControls() {
             case TControlKind::ckStatusBar: {
                 auto* bar = new QStatusBar(this);
                 bar->setSizeGripEnabled(false);
-                QPalette barPalette = bar->palette();
-                barPalette.setColor(QPalette::Window, barPalette.color(QPalette::Button));
-                bar->setPalette(barPalette);
-                bar->setAutoFillBackground(true);
+                bar->setAutoFillBackground(true);  // in the button face (ApplyColours)
                 statusLabel_ = new QLabel(bar);
                 statusLabel_->setObjectName(QStringLiteral("stbStatusText"));
                 statusLabel_->setTextFormat(Qt::PlainText);
@@ -174,6 +185,8 @@ void TMainForm::CreateControls() {
         take(controls_[static_cast<size_t>(i)], ControlName(static_cast<TControl>(i)));
     }
 
+    NameControls();
+
     edtID->setValidator(new TUpperCaseValidator(edtID));
     btnSFolder->setIcon(FolderGlyph());
 
@@ -193,6 +206,22 @@ void TMainForm::CreateControls() {
     connect(btnWeb, &QPushButton::clicked, this, [this] { Click(&TfrmMain::btnWebClick); });
     connect(btnCopy, &QPushButton::clicked, this, [this] { Click(&TfrmMain::btnCopyClick); });
     connect(btnClose, &QPushButton::clicked, this, [this] { logic_->btnCloseClick(); });
+}
+
+// Names for a screen reader; each field's label names it and carries its
+// keyboard letter.
+void TMainForm::NameControls() {
+    for (const TAccessibleControl& reached : AccessibleControls) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(reached.Name), Qt::FindDirectChildrenOnly);
+        control->setAccessibleName(QString::fromLatin1(reached.AccessibleName));
+        if (!reached.Label) continue;
+        auto* label = findChild<QLabel*>(QString::fromLatin1(reached.Label), Qt::FindDirectChildrenOnly);
+        label->setBuddy(control);
+        if (!reached.LabelCaption) continue;
+        // The mark before the letter takes no room: the label keeps its size.
+        label->setText(QString::fromLatin1(reached.LabelCaption));
+        label->adjustSize();
+    }
 }
 
 QPushButton* TMainForm::CreateButton(const char* name, const char* caption, const char* hint, int left, int top,
@@ -220,6 +249,45 @@ QString TMainForm::StatusBarText() const { return statusLabel_->text(); }
 void TMainForm::Edited(TControl control, const QString& text) { logic_->UserEdited(control, ToStdString(text)); }
 
 void TMainForm::Click(TCommandResult (TfrmMain::*handler)()) { logic_->RunClick(handler); }
+
+void TMainForm::ApplyColours() {
+    // The application palette is the platform's (or what its user set).
+    const QPalette platform = QApplication::palette();
+    appliedPalette_ = platform.cacheKey();
+    const QScopedValueRollback<bool> applying(applyingColours_, true);
+    platformColours_ = PlatformColoursWanted(platform);
+    QPalette own;  // only the roles set here; the rest follows the platform
+    if (!platformColours_) own.setColor(QPalette::Window, SkyBlue());
+    setPalette(own);
+    QPalette bar;
+    bar.setColor(QPalette::Window, platform.color(QPalette::Button));
+    stbStatus->setPalette(bar);
+    for (TMeterWidget* meter : {AbMeter1, AbMeter2}) meter->SetPlatformColours(platformColours_);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    // A scheme changed while the window is open: the application palette
+    // reached the form (as a change of its own palette).
+    if (event->type() == QEvent::PaletteChange && !applyingColours_ &&
+        QApplication::palette().cacheKey() != appliedPalette_)
+        ApplyColours();
+    QWidget::changeEvent(event);
+}
+
+void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
+    if (!logic_ || logic_->Busy() || !logic_->SignOutOffered()) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuForm"));
+    // An ampersand of the mailbox is shown, not taken as a keyboard letter.
+    QString caption = ToQString(logic_->SignOutCaption());
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* signOut = menu.addAction(caption);
+    signOut->setObjectName(QStringLiteral("actSignOut"));
+    if (menu.exec(event->globalPos()) == signOut) Click(&TfrmMain::SignOutClick);
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (logic_ && !logic_->RequestClose()) {
@@ -273,37 +341,34 @@ void TMainForm::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TMainForm::Beep() { QApplication::beep(); }
 
+int TMainForm::RunBox(QMessageBox::Icon icon, const QString& title, const std::string& text,
+                      QMessageBox::StandardButtons buttons, const char* name) {
+    QMessageBox box(icon, title, MessageText(text), buttons, this);
+    box.setObjectName(QString::fromLatin1(name));
+    box.setTextFormat(Qt::PlainText);
+    if (buttons & QMessageBox::No) box.setDefaultButton(QMessageBox::No);
+    return box.exec();
+}
+
 void TMainForm::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(ApplicationTitle()), MessageText(text), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MessageDialog"));
-    box.exec();
+    RunBox(QMessageBox::NoIcon, ToQString(ApplicationTitle()), text, QMessageBox::Ok, "MessageDialog");
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), MessageText(text), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("ErrorDialog"));
-    box.exec();
+    RunBox(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, "ErrorDialog");
 }
 
 bool TMainForm::ShowQuestion(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, ToQString(ApplicationTitle()), MessageText(text),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("QuestionDialog"));
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return RunBox(QMessageBox::Question, ToQString(ApplicationTitle()), text, QMessageBox::Yes | QMessageBox::No,
+                  "QuestionDialog") == QMessageBox::Yes;
 }
 
 void TMainForm::ShowMessageBox(const std::string& caption, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), MessageText(text), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.exec();
+    RunBox(QMessageBox::NoIcon, ToQString(caption), text, QMessageBox::Ok, "MessageBox");
 }
 
 void TMainForm::ShowException(const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, ToQString(ApplicationTitle()), MessageText(message), QMessageBox::Ok,
-                    this);
-    box.setObjectName(QStringLiteral("ExceptionDialog"));
-    box.exec();
+    RunBox(QMessageBox::Critical, ToQString(ApplicationTitle()), message, QMessageBox::Ok, "ExceptionDialog");
 }
 
 }  // namespace tavzip

@@ -15,6 +15,7 @@
 // closing would destroy the archive the command is writing.
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -94,22 +95,38 @@ public:
     QPushButton* btnClose = nullptr;
     QStatusBar* stbStatus = nullptr;
 
+    // Whether the window shows the platform's colours (a dark or
+    // high-contrast scheme) instead of its own sky blue.
+    bool PlatformColours() const { return platformColours_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void CreateControls();
+    // Accessible names, and the field labels as buddies with their letters.
+    void NameControls();
     QPushButton* CreateButton(const char* name, const char* caption, const char* hint, int left, int top,
                               int width, int height);
     QLineEdit* CreateEdit(const char* name, const char* hint, int left, int top, int width, int height);
     // Runs a click handler of the logic (TfrmMain::RunClick).
     void Click(TCommandResult (TfrmMain::*handler)());
     void Edited(TControl control, const QString& text);
+    // Sky blue, or the platform's colours when it asks for them.
+    void ApplyColours();
+    // A modal message box showing text as plain text; returns its answer.
+    int RunBox(QMessageBox::Icon icon, const QString& title, const std::string& text,
+               QMessageBox::StandardButtons buttons, const char* name);
 
     TQtFolderBrowser browser_;
     std::array<QWidget*, kControlCount> controls_{};
     QLabel* statusLabel_ = nullptr;
     bool cursorOverridden_ = false;
+    bool platformColours_ = false;
+    bool applyingColours_ = false;
+    qint64 appliedPalette_ = 0;  // cache key of the palette the colours follow
     std::unique_ptr<TfrmMain> logic_;
 };
 

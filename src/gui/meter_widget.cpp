@@ -8,12 +8,54 @@
 
 #include "gui/meter_widget.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QPainter>
 
 namespace tavzip {
 
+namespace {
+
+// The meter for assistive technology: a progress bar with its percentage as
+// value. The value is only shown, never set from outside.
+class TAccessibleMeter : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TAccessibleMeter(TMeterWidget* meter) : QAccessibleWidget(meter, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return QString::number(Meter()->Percent()) + QLatin1Char('%');
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Meter()->Percent(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    TMeterWidget* Meter() const { return static_cast<TMeterWidget*>(widget()); }
+};
+
+QAccessibleInterface* MeterAccessibility(const QString& className, QObject* object) {
+    if (className == QLatin1String(TMeterWidget::staticMetaObject.className()) && object && object->isWidgetType())
+        return new TAccessibleMeter(static_cast<TMeterWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 TMeterWidget::TMeterWidget(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(MeterAccessibility);
+        return true;
+    }();
+    (void)accessible;
     resize(meter_.Width, meter_.Height);
     setAttribute(Qt::WA_OpaquePaintEvent);
     meter_.OnRepaint = [this](TAbCustomMeter&) {
@@ -23,7 +65,20 @@ TMeterWidget::TMeterWidget(QWidget* parent) : QWidget(parent) {
     meter_.OnProcessMessages = [] { QCoreApplication::processEvents(); };
 }
 
-void TMeterWidget::SetPercent(int value) { meter_.SetPercent(static_cast<uint8_t>(value)); }
+void TMeterWidget::SetPercent(int value) {
+    const int before = meter_.Percent();
+    meter_.SetPercent(static_cast<uint8_t>(value));
+    if (meter_.Percent() != before && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, meter_.Percent());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TMeterWidget::SetPlatformColours(bool platform) {
+    if (platformColours_ == platform) return;
+    platformColours_ = platform;
+    update();
+}
 
 QColor TMeterWidget::ColorOf(TAbColor color, const QPalette& palette) {
     switch (color) {
@@ -50,7 +105,7 @@ void TMeterWidget::paintEvent(QPaintEvent*) {
     const QPalette& pal = palette();
     QPainter painter(this);
     painter.fillRect(0, 0, w, h, ColorOf(picture.Background, pal));
-    const QColor used = ColorOf(picture.SegmentColor, pal);
+    const QColor used = platformColours_ ? pal.color(QPalette::Highlight) : ColorOf(picture.SegmentColor, pal);
     for (const TAbMeterRect& r : picture.Segments) {
         painter.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), used);
     }

@@ -8,6 +8,12 @@
 // widget at once and then lets the application process its pending events
 // (which keeps the window painted during a long archive operation), and
 // paints the picture the meter computes for the widget's size.
+//
+// A screen reader reads the widget as a progress bar whose value is the
+// percentage shown (0 to 100); a changed percentage is announced.
+// Colours: the meter's own, or with PlatformColours the platform's palette
+// throughout (the highlight for the filled segments), for a dark or
+// high-contrast scheme.
 #pragma once
 
 #include <QColor>
@@ -33,6 +39,10 @@ public:
     // Repaints the percentage changes forced; the tests read it.
     int ForcedRepaints() const { return forcedRepaints_; }
 
+    // Paint with the palette's colours instead of the meter's own.
+    void SetPlatformColours(bool platform);
+    bool PlatformColours() const { return platformColours_; }
+
     // The QColor of a meter colour: system colours (button face, shadow,
     // highlight) come from palette, others are 0x00BBGGRR values.
     static QColor ColorOf(TAbColor color, const QPalette& palette);
@@ -44,6 +54,7 @@ protected:
 private:
     TAbMeter meter_;
     int forcedRepaints_ = 0;
+    bool platformColours_ = false;
 };
 
 }  // namespace tavzip

@@ -1,8 +1,12 @@
 // The sign-in dialog: while the user signs in to the mail provider in the
 // browser, a small window says "Sign in to MAILBOX in your browser", shows
-// the address (selectable, for a browser that did not open) and offers
-// Cancel, and, where the provider allows it, "Use a code instead"; with a
-// code it shows "To sign in, open URL and enter the code CODE".
+// the address (in a read-only field, whole and selectable, with "Copy
+// address", for a browser that did not open) and offers Cancel, and, where
+// the provider allows it, "Use a code instead". With a code it shows the
+// page to open the same way and the code large, in a fixed-width face with
+// its letters spaced, with "Copy code". The dialog takes the size its texts
+// need. Every text is plain text: the address and the code come from the
+// sign-in service.
 //
 // The dialog is shown application-modal but not run in a loop of its own:
 // the sign-in asks Poll about ten times a second, which handles pending
@@ -15,6 +19,7 @@
 #include "signin/signin.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace tavzip {
@@ -29,7 +34,11 @@ public:
     TSignInWait Poll() override;
 
     QLabel* lblStep = nullptr;
-    QLabel* lblAddress = nullptr;
+    QLabel* lblAddress = nullptr;  // the caption above the address
+    QLineEdit* edtAddress = nullptr;
+    QPushButton* btnCopyAddress = nullptr;
+    QLabel* lblCode = nullptr;
+    QPushButton* btnCopyCode = nullptr;
     QPushButton* btnUseCode = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -37,6 +46,10 @@ public:
     void reject() override;
 
 private:
+    void CreateControls();
+    // Shows address in the address row (hidden when empty), and code in the
+    // code row (hidden when empty).
+    void ShowAddressAndCode(const QString& caption, const QString& address, const QString& code);
     void Present();
     TSignInWait answer_ = TSignInWait::swContinue;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main_window.h"
 #include "app/update_throttle.h"
 
 namespace tavzip {
@@ -22,6 +23,32 @@ TEST(BuildSettingsTest, ReservedMailDomainsAreTheExampleAndTestNames) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsReservedMailDomain(c.Address), c.Reserved) << c.Address;
     EXPECT_EQ(BuiltWithoutSurveyMailbox(), IsReservedMailDomain(SupportMailbox()));
+}
+
+TEST(BuildSettingsTest, AWebAddressIsReservedByItsHost) {
+    const struct {
+        const char* Address;
+        bool Reserved;
+    } cases[] = {
+        {"https://survey.example.com/upload?action=tavupload", true},
+        {"http://survey.test:8080/?action=tavupload", true},
+        {"https://upload.example?action=tavupload", true},
+        {"https://survey.tavora.edu.au/upload?action=tavupload", false},
+        {"https://example.com.au/upload?action=tavupload", false},
+        {"https://tavora.edu.au/example.com/?action=tavupload", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsReservedWebAddress(c.Address), c.Reserved) << c.Address;
+}
+
+// The tests are built with the example addresses: the build says it is an
+// example, and its refusal to mail sends nobody to the placeholder page.
+TEST(BuildSettingsTest, AnExampleBuildAdvisesNoPlaceholderUploadPage) {
+    ASSERT_TRUE(BuiltWithoutSurveyMailbox());
+    ASSERT_TRUE(BuiltWithoutSurveyUploadPage());
+    EXPECT_TRUE(IsExampleBuild());
+    EXPECT_EQ(texts::BuiltWithoutMailbox,
+              "This copy of TAV Zip was built without the survey's mailbox, so it cannot mail the archive.\r\r"
+              "Use Copy file instead, or get the TAV Zip package that the survey hands out.");
 }
 
 TEST(BuildSettingsTest, LoopbackHostsAreLocalhostAnd127) {

@@ -223,6 +223,38 @@ TEST_F(FileCommandsTest, TheFolderButtonPutsTheFolderInTheFieldAndChecksIt) {
     EXPECT_EQ(form().Text(TControl::edtData), "");
 }
 
+// The copy's browser and the data folder's each open where they were left,
+// never where the other was; the data folder's starts at the folder the
+// data field names, when it names one.
+TEST_F(FileCommandsTest, EachUseOfTheFolderBrowserStartsOnItsOwnFolder) {
+    installation_.Write("Other");
+    installation_.Drive.MakeFolder("Stick");
+    const struct {
+        TCommandResult (TfrmMain::*Click)();
+        const char* DataField;  // typed before the click; null: as it is
+        std::vector<std::string> Selections;
+        bool Confirm;
+        const char* StartsAt;
+    } steps[] = {
+        {&TfrmMain::btnCopyClick, nullptr, {"T:\\Stick"}, true, ""},
+        {&TfrmMain::btnSFolderClick, nullptr, {"T:\\Other"}, true, "T:\\Pelmark"},
+        {&TfrmMain::btnCopyClick, nullptr, {"T:\\Pelmark", "T:\\"}, false, "T:\\Stick"},
+        {&TfrmMain::btnCopyClick, nullptr, {}, false, "T:\\"},
+        {&TfrmMain::btnSFolderClick, " T:\\Pelmark\\ ", {"T:\\Stick"}, false, "T:\\Pelmark"},
+        {&TfrmMain::btnSFolderClick, "", {}, false, "T:\\Stick"},
+        {&TfrmMain::btnCopyClick, nullptr, {}, false, "T:\\"},
+    };
+    for (const auto& step : steps) {
+        if (step.DataField) form().UserEdited(TControl::edtData, step.DataField);
+        browser().Answers.push_back({step.Selections, step.Confirm});
+        (form().*step.Click)();
+    }
+    std::vector<std::string> expected;
+    for (const auto& step : steps) expected.push_back(step.StartsAt);
+    EXPECT_EQ(browser().StartFolders, expected);
+    EXPECT_EQ(installation_.Drive.ReadFile("Stick/TAV12345-2612150905.ZIP"), "newest archive");
+}
+
 }  // namespace
 }  // namespace tavzip
 

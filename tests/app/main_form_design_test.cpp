@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,6 +142,43 @@ TEST(MainFormDesignTest, TheLogicsControlsAreOnTheForm) {
         const auto control = static_cast<TControl>(i);
         EXPECT_STREQ(FormControl(control).Name, ControlName(control));
     }
+}
+
+// The labels' keyboard letters: each caption is the designed one with an
+// "&" before a letter of it, the label stands just before its field, and no
+// two letters clash, among themselves or with a button's.
+TEST(MainFormDesignTest, FieldLabelsCarryKeyboardLettersThatClashWithNothing) {
+    std::set<char> letters;
+    for (const TFormControl& row : TMainFormDesign::Controls) {
+        const std::string text = row.Text ? row.Text : "";
+        const size_t amp = text.find('&');
+        if (row.Kind == TControlKind::ckButton && amp != std::string::npos)
+            EXPECT_TRUE(letters.insert(static_cast<char>(std::toupper(text[amp + 1]))).second) << row.Name;
+    }
+    ASSERT_EQ(letters.size(), 5u) << "Z, S, W, F, C";
+    int labelled = 0;
+    for (const TAccessibleControl& control : AccessibleControls) {
+        SCOPED_TRACE(control.Name);
+        const TFormControl* row = FindFormControl(control.Name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(std::string(control.AccessibleName), "");
+        if (!control.LabelCaption) continue;
+        ++labelled;
+        EXPECT_EQ(row->Kind, TControlKind::ckEdit);
+        const TFormControl* label = FindFormControl(control.Label);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label + 1, row) << "the label comes just before its field";
+        std::string caption = control.LabelCaption;
+        const size_t amp = caption.find('&');
+        ASSERT_NE(amp, std::string::npos);
+        ASSERT_LT(amp + 1, caption.size());
+        EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(caption[amp + 1])));
+        EXPECT_TRUE(letters.insert(static_cast<char>(std::toupper(caption[amp + 1]))).second) << "letter clashes";
+        caption.erase(amp, 1);
+        EXPECT_EQ(caption, label->Text) << "the designed caption, but for the letter's mark";
+        EXPECT_EQ(caption.substr(0, caption.size() - 1), control.AccessibleName) << "named as its label reads";
+    }
+    EXPECT_EQ(labelled, 3) << "the three fields";
 }
 
 }  // namespace

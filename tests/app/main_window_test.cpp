@@ -33,8 +33,10 @@ TEST_F(MainWindowTest, StartFindsTheInstallationChecksItAndSetsTheCaption) {
     EXPECT_EQ(form.Text(TControl::lblVers), "f");
     form.FormCreate();
 
-    EXPECT_EQ(form.Caption(), "TAV Zip  (1.3.3.0)");
-    EXPECT_EQ(window.View.Caption, "TAV Zip  (1.3.3.0)");
+    // The tests' build carries the example addresses, and says so.
+    ASSERT_TRUE(IsExampleBuild());
+    EXPECT_EQ(form.Caption(), "TAV Zip  (1.3.3.0)  (example build)");
+    EXPECT_EQ(window.View.Caption, "TAV Zip  (1.3.3.0)  (example build)");
     EXPECT_EQ(form.ExeFolder, "T:\\Program\\");
     EXPECT_EQ(form.Text(TControl::edtData), "T:\\Pelmark");
     EXPECT_EQ(form.DataFolder, "T:\\Pelmark\\");

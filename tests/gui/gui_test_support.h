@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -54,6 +55,7 @@ struct TSeenBox {
     QString Title;
     QString Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    Qt::TextFormat Format = Qt::AutoText;  // as its text label shows it
 };
 
 // Polls for modal windows while alive. Message boxes are recorded and
@@ -83,7 +85,8 @@ private:
         if (!modal || modal == handled_) return;
         handled_ = modal;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            Boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            Boxes.push_back({box->windowTitle(), box->text(), box->icon(), label ? label->textFormat() : Qt::AutoText});
             if (QAbstractButton* answer = box->button(AnswerYes ? QMessageBox::Yes : QMessageBox::No)) answer->click();
             else box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
             return;

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMetaEnum>
+#include <QTest>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -20,6 +26,7 @@
 
 #include "app/main_form_design.h"
 #include "gui/meter_widget.h"
+#include "platform/secret_store.h"
 #include "gui_test_support.h"
 #include "support/app_fixtures.h"
 #include "support/mail_peers.h"
@@ -81,7 +88,11 @@ TEST_F(MainFormTest, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFonts) {
         } else {
             EXPECT_EQ(w->size(), w->sizeHint()) << "label sized to its text";
         }
-        EXPECT_EQ(TextOf(w), QString::fromStdString(DesignedText(row)));
+        // A field's label shows its keyboard letter underlined: its caption
+        // is the designed one with "&" before that letter.
+        QString shown = TextOf(w);
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) shown.remove(QLatin1Char('&'));
+        EXPECT_EQ(shown, QString::fromStdString(DesignedText(row)));
         EXPECT_EQ(w->toolTip(), QString::fromLatin1(row.Tooltip()));
         EXPECT_EQ(w->property("hint").toString(), QString::fromLatin1(row.HiddenHint()));
         if (qobject_cast<QLabel*>(w)) {
@@ -126,7 +137,7 @@ TEST_F(MainFormTest, TypingAnIdCheckingAndZippingShowTheirStatesInTheWindow) {
     auto form = MakeForm(installation);
     TModalResponder responder;
     form->FormCreate();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("TAV Zip  (1.3.3.0)"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("TAV Zip  (1.3.3.0)  (example build)"));
     EXPECT_EQ(form->edtData->text(), QStringLiteral("T:\\Pelmark"));
     EXPECT_EQ(form->lblBU->text(), QStringLiteral("14 December 2026 at 16:45"));
     EXPECT_EQ(form->lblBU->size(), form->lblBU->sizeHint());
@@ -581,6 +592,256 @@ TEST_F(MainFormTest, ClosingTheWindowWhileItSendsAsksWhetherToStop) {
         EXPECT_EQ(form->StatusBarText(), QString());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+// Alt and a field label's letter puts the focus into that field, from
+// wherever it was; the buttons' letters still press their buttons.
+TEST_F(MainFormTest, KeyboardLettersOfTheLabelsReachTheirFields) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    const struct {
+        Qt::Key Letter;
+        QLineEdit* Field;
+        const char* Label;
+    } cases[] = {
+        {Qt::Key_I, form->edtID, "Label5"},
+        {Qt::Key_B, form->edtWeb, "Label6"},
+        {Qt::Key_D, form->edtData, "Label7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        form->btnClose->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), form->btnClose);
+        QTest::keyClick(form->btnClose, c.Letter, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), c.Field);
+        EXPECT_EQ(Child<QLabel>(*form, c.Label)->buddy(), c.Field);
+    }
+    // A button's letter is not taken by a label: Alt+Z still zips.
+    testing::TypeText(form->edtID, QStringLiteral("K9"));
+    ASSERT_TRUE(form->btnZip->isEnabled());
+    responder.Boxes.clear();
+    QTest::keyClick(form->edtID, Qt::Key_Z, Qt::AltModifier);
+    // The button shows itself pressed for a moment before it clicks.
+    for (int i = 0; i < 200 && responder.Boxes.empty(); ++i) QTest::qWait(10);
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_TRUE(responder.Boxes[0].Text.contains(QStringLiteral("TAVK9-")));
+}
+
+// What a screen reader finds, control by control, as one line each: role,
+// name and value. Written to TAVZIP_ACCESSIBILITY_DUMP when that names a
+// file.
+QString AccessibilityDump(QWidget& window) {
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    QString dump;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child || child->state().invisible) continue;
+        QString line = QString::fromLatin1(roles.valueToKey(child->role())) + QLatin1Char('|') +
+                       child->text(QAccessible::Name) + QLatin1Char('|') + child->text(QAccessible::Value);
+        if (QAccessibleValueInterface* value = child->valueInterface())
+            line += QStringLiteral("|%1..%2").arg(value->minimumValue().toInt()).arg(value->maximumValue().toInt());
+        for (const auto& [labelled, relation] : child->relations(QAccessible::Label))
+            line += QStringLiteral("|labelled by ") + labelled->text(QAccessible::Name);
+        dump += line + QLatin1Char('\n');
+    }
+    return dump;
+}
+
+TEST_F(MainFormTest, AScreenReaderFindsEveryControlNamedWithItsRoleAndValue) {
+    TSampleInstallation installation;
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    form->show();
+    form->MeterChanged(TMeter::AbMeter1, 40);
+    form->MeterChanged(TMeter::AbMeter2, 75);
+    const QString dump = AccessibilityDump(*form);
+    if (const char* file = std::getenv("TAVZIP_ACCESSIBILITY_DUMP")) {
+        if (FILE* out = std::fopen(file, "w")) {
+            std::fputs(dump.toUtf8().constData(), out);
+            std::fclose(out);
+        }
+    }
+    const QStringList lines = dump.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected = {
+        QStringLiteral("StaticText|This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an "
+                       "archive file for use in the Tavora Survey. |"),
+        QStringLiteral("StaticText|The Send button may then be used to send the archive file in an email to Korvane "
+                       "Support or the Website button can be used to upload the results..|"),
+        QStringLiteral("StaticText|SCIS ID Number:|"),
+        QStringLiteral("EditableText|SCIS ID Number||labelled by SCIS ID Number:"),
+        QStringLiteral("StaticText|Website:|"),
+        QStringLiteral("EditableText|Website|") + form->edtWeb->text() + QStringLiteral("|labelled by Website:"),
+        QStringLiteral("StaticText|Data Folder:|"),
+        QStringLiteral("EditableText|Data Folder|T:\\Pelmark|labelled by Data Folder:"),
+        QStringLiteral("Button|Browse for the data folder|"),
+        QStringLiteral("Button|Check data folder|"),
+        QStringLiteral("StaticText|Last backed up on: |"),
+        QStringLiteral("StaticText|14 December 2026 at 16:45|"),
+        QStringLiteral("StaticText|Utilities version: |"),
+        QStringLiteral("StaticText|6.2.0.14|"),
+        QStringLiteral("StaticText|Item Progress|"),
+        QStringLiteral("ProgressBar|Item Progress|40%|0..100|labelled by Item Progress"),
+        QStringLiteral("StaticText|Archive Progress|"),
+        QStringLiteral("ProgressBar|Archive Progress|75%|0..100|labelled by Archive Progress"),
+        QStringLiteral("Button|Zip files|"),
+        QStringLiteral("Button|Send|"),
+        QStringLiteral("Button|Website|"),
+        QStringLiteral("Button|Copy file|"),
+        QStringLiteral("Button|Close|"),
+        QStringLiteral("StatusBar||"),
+    };
+    EXPECT_EQ(lines, expected) << dump.toStdString();
+    // The meter's value is read through the value interface too.
+    QAccessibleInterface* meter = QAccessible::queryAccessibleInterface(form->AbMeter2);
+    ASSERT_NE(meter, nullptr);
+    ASSERT_NE(meter->valueInterface(), nullptr);
+    EXPECT_EQ(meter->valueInterface()->currentValue().toInt(), 75);
+}
+
+// A dark or high-contrast scheme, as the platform gives it in the
+// application palette: the window takes its colours, at start and when the
+// scheme changes while it is open; an ordinary light scheme keeps sky blue.
+TEST_F(MainFormTest, DarkAndHighContrastSchemesTakeThePlatformColours) {
+    const QPalette before = QApplication::palette();
+    const auto scheme = [](QColor window, QColor text, QColor highlight) {
+        QPalette palette(text, window);  // button text, button face
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            palette.setColor(role, window);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(role, text);
+        palette.setColor(QPalette::Highlight, highlight);
+        return palette;
+    };
+    const QColor skyBlue = TMeterWidget::ColorOf(TMainFormDesign::Color, QPalette());
+    const struct {
+        const char* Name;
+        QPalette Palette;
+        bool Platform;
+    } cases[] = {
+        {"light", scheme(QColor(0xef, 0xef, 0xef), Qt::black, QColor(0x30, 0x8c, 0xc6)), false},
+        {"light, soft text", scheme(QColor(0xf6, 0xf5, 0xf4), QColor(0x23, 0x26, 0x29), Qt::blue), false},
+        {"dark", scheme(QColor(0x2d, 0x2d, 0x2d), QColor(0xee, 0xee, 0xee), QColor(0x3d, 0xae, 0xe9)), true},
+        {"high contrast, black", scheme(Qt::black, Qt::white, Qt::cyan), true},
+        {"high contrast, white", scheme(Qt::white, Qt::black, QColor(0x80, 0x00, 0x80)), true},
+    };
+    for (const auto& c : cases) {
+        for (const bool whileOpen : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (whileOpen ? ", changed while open" : ", at start"));
+            TSampleInstallation installation;
+            if (!whileOpen) QApplication::setPalette(c.Palette);
+            auto form = MakeForm(installation);
+            TModalResponder responder;
+            form->FormCreate();
+            form->show();
+            if (whileOpen) QApplication::setPalette(c.Palette);
+            QCoreApplication::processEvents();
+            form->MeterChanged(TMeter::AbMeter1, 50);
+            const QColor window = c.Platform ? c.Palette.color(QPalette::Window) : skyBlue;
+            EXPECT_EQ(form->PlatformColours(), c.Platform);
+            EXPECT_EQ(form->palette().color(QPalette::Window), window);
+            EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), c.Palette.color(QPalette::WindowText));
+            // As painted: the form's background, and a filled segment of the
+            // meter in the highlight (the scheme's) or navy (its own).
+            const QImage picture = form->grab().toImage();
+            EXPECT_EQ(QColor(picture.pixel(200, 300)), window);
+            const QImage meter = form->AbMeter1->grab().toImage();
+            EXPECT_EQ(QColor(meter.pixel(5, 8)), c.Platform ? c.Palette.color(QPalette::Highlight) : QColor(0, 0, 0x80));
+            QApplication::setPalette(before);
+        }
+    }
+}
+
+// Text from outside (here a mail server's refusal) is shown as plain text:
+// tags as they stand, no link to click.
+TEST_F(MainFormTest, TextFromOutsideIsShownAsPlainText) {
+    const std::string html = "<h1>Refused</h1><a href=\"https://evil.example/\">read why</a>";
+    testing::TSmtpPlay play;
+    play.Mail = "550 5.7.1 " + html + "\r\n";
+    testing::TSmtpRecord record;
+    testing::TScriptServer server([&](testing::TScriptPeer& peer) { testing::PlaySmtp(peer, play, record); });
+    TSampleInstallation installation;
+    installation.Drive.WriteFile("Pelmark/PELEDIT.INI", TSampleInstallation::Settings("127.0.0.1", server.Port(),
+                                                                                      "library@school.example", 0));
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    testing::TypeText(form->edtID, QStringLiteral("H7"));
+    form->btnZip->click();
+    responder.Boxes.clear();
+    form->btnSend->click();
+    server.Finish();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_TRUE(responder.Boxes[0].Text.contains(QString::fromStdString(html))) << responder.Boxes[0].Text.toStdString();
+    EXPECT_EQ(responder.Boxes[0].Format, Qt::PlainText);
+    for (QLabel* label : form->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
+// With a sign-in kept, the form's context menu (right mouse button, or the
+// menu key on a control without a menu of its own) offers to sign out;
+// the item asks first. Without a kept sign-in there is no menu.
+TEST_F(MainFormTest, TheContextMenuOffersSignOutWhileASignInIsKept) {
+    TSampleInstallation installation;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_CONFIG_HOME", installation.Drive.HostPath("config").c_str(), 1);
+    installation.Drive.WriteFile("Program/TAVZip.ini",
+                                 "[SignIn]\r\nProvider=custom\r\nClientId=tavzip-test\r\n"
+                                 "Mailbox=office&co@school.example\r\n"
+                                 "AuthorizeUrl=https://id.school.example/authorize\r\n"
+                                 "TokenUrl=https://id.school.example/token\r\nScope=mail.send offline_access\r\n");
+    auto form = MakeForm(installation);
+    TModalResponder responder;
+    form->FormCreate();
+    form->show();
+    const std::string store = form->Logic().SignInSettings().StoreName();
+    SaveSecret(store, "refresh-token");
+
+    std::vector<QStringList> menus;  // the items of every menu that opened
+    bool chooseSignOut = false;
+    const auto openMenu = [&](QWidget* on, QContextMenuEvent::Reason reason) {
+        QTimer::singleShot(50, form.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QStringList items;
+            for (QAction* action : menu->actions()) items << action->text();
+            menus.push_back(items);
+            if (chooseSignOut) menu->setActiveAction(menu->actions().value(0));
+            testing::PressKey(menu, chooseSignOut ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        QContextMenuEvent event(reason, QPoint(5, 5), on->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(on, &event);
+        QCoreApplication::processEvents();
+        return event.isAccepted();
+    };
+
+    EXPECT_TRUE(openMenu(form->Label3, QContextMenuEvent::Mouse));
+    EXPECT_TRUE(openMenu(form->btnClose, QContextMenuEvent::Keyboard));
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0], QStringList{QStringLiteral("Sign out of office&&co@school.example")}) << "the & shown";
+    EXPECT_EQ(menus[1], menus[0]);
+    EXPECT_TRUE(responder.Boxes.empty()) << "dismissed: nothing asked";
+
+    chooseSignOut = true;
+    responder.AnswerYes = false;
+    openMenu(form->Label3, QContextMenuEvent::Mouse);
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(responder.Boxes[0].Icon, QMessageBox::Question);
+    EXPECT_TRUE(LoadSecret(store).has_value()) << "No keeps the sign-in";
+
+    responder.AnswerYes = true;
+    openMenu(form->Label3, QContextMenuEvent::Mouse);
+    EXPECT_FALSE(LoadSecret(store).has_value()) << "signed out";
+    EXPECT_EQ(menus.size(), 4u);
+
+    EXPECT_FALSE(openMenu(form->Label3, QContextMenuEvent::Mouse)) << "nothing kept: no menu";
+    EXPECT_EQ(menus.size(), 4u);
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 // The window's send beside the command line's on the same message, for the

@@ -44,7 +44,7 @@ TEST(ProgramStartTest, TheTaskBarEntryIsTheTitleWithoutTheVersion) {
     TMainForm form(std::move(settings));
     testing::TModalResponder responder;
     form.FormCreate();
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("TAV Zip  (1.3.3.0)"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("TAV Zip  (1.3.3.0)  (example build)"));
     EXPECT_EQ(form.windowIconText(), QStringLiteral("TAV Zip"));
 }
 

@@ -2,12 +2,14 @@
 // TAVZIP_SCREENSHOT_DIR when it names a folder (docs/make_screenshots.sh
 // sets it and runs these tests under Xvfb on the X11 platform), else into a
 // temporary folder. The main window is shown over a sample installation
-// after an archive run, and the authentication dialog over it with a user
-// name typed; each picture is read back from the screen where the window
+// after an archive run (also in a high-contrast scheme), the
+// authentication dialog over it with a user name typed, and the sign-in
+// dialog with the address and with a code; each picture is read back from the screen where the window
 // lies, and must show the window as it paints itself, at its size.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -141,6 +143,47 @@ TEST_F(ScreenshotTest, SignInDialog) {
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/signin_dialog.png")));
     ExpectPictureOf(dialog, out + QStringLiteral("/signin_dialog.png"));
+
+    // The same dialog after "Use a code instead".
+    dialog.hide();
+    TfrmSignIn code(&form);
+    code.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code F7KQ2M9XL");
+    Settle();
+    ASSERT_TRUE(SaveScreenArea(code, out + QStringLiteral("/signin_dialog_code.png")));
+    ExpectPictureOf(code, out + QStringLiteral("/signin_dialog_code.png"));
+}
+
+// The main window under a high-contrast scheme (white on black), as the
+// platform gives it in the application palette.
+TEST_F(ScreenshotTest, MainWindowInHighContrast) {
+    const QPalette before = QApplication::palette();
+    QPalette contrast(Qt::white, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        contrast.setColor(role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        contrast.setColor(role, Qt::white);
+    // Frames and bevels in white, as a high-contrast theme draws them.
+    for (QPalette::ColorRole role : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark,
+                                     QPalette::Shadow})
+        contrast.setColor(role, Qt::white);
+    contrast.setColor(QPalette::Highlight, Qt::cyan);
+    contrast.setColor(QPalette::HighlightedText, Qt::black);
+    contrast.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x3f, 0xff, 0x3f));
+    contrast.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x3f, 0xff, 0x3f));
+    QApplication::setPalette(contrast);
+    {
+        testing::TSampleInstallation installation;
+        TMainForm form = FormOf(installation);
+        testing::TModalResponder responder;
+        form.FormCreate();
+        form.show();
+        testing::TypeText(form.edtID, QStringLiteral("52417"));
+        form.btnZip->click();
+        Settle();
+        ASSERT_TRUE(SaveScreenArea(form, out + QStringLiteral("/main_window_high_contrast.png")));
+        ExpectPictureOf(form, out + QStringLiteral("/main_window_high_contrast.png"));
+    }
+    QApplication::setPalette(before);
 }
 
 // The folder browser as the demo shows it after Zip files and Copy file:

@@ -195,7 +195,7 @@ TEST_F(MainFormWin32Test, TypingAnIdCheckingAndZippingShowTheirStatesInTheWindow
     auto form = MakeForm(installation);
     TModalResponder responder;
     form->FormCreate();
-    EXPECT_EQ(testing::TextOf(form->Handle()), "TAV Zip  (1.3.3.0)");
+    EXPECT_EQ(testing::TextOf(form->Handle()), "TAV Zip  (1.3.3.0)  (example build)");
     EXPECT_EQ(Text(*form, "edtData"), "T:\\Pelmark");
     EXPECT_EQ(Text(*form, "lblBU"), "14 December 2026 at 16:45");
     EXPECT_EQ(Text(*form, "lblVers"), "6.2.0.14");

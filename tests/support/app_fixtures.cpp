@@ -29,6 +29,7 @@ void TRecordingView::Forget() {
 
 bool TScriptedBrowser::Execute() {
     Prompts.push_back(AdditionalText);
+    StartFolders.push_back(SelectedFolder);
     if (Answers.empty()) return false;
     const TAnswer answer = Answers.front();
     Answers.pop_front();

@@ -85,7 +85,8 @@ public:
         bool Confirm = true;                  // confirm the last selection
     };
     std::deque<TAnswer> Answers;
-    std::vector<std::string> Prompts;  // AdditionalText of every opening
+    std::vector<std::string> Prompts;       // AdditionalText of every opening
+    std::vector<std::string> StartFolders;  // SelectedFolder at every opening
     bool Execute() override;
 };
 
