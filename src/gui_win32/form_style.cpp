@@ -7,6 +7,7 @@
 #include "gui_win32/form_style.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tavzip::win32 {
 
@@ -21,13 +22,17 @@ T UserFunction(const char* name) {
 }  // namespace
 
 COLORREF ColorOf(TAbColor color) {
-    switch (color) {
-        case clBtnFace: return GetSysColor(COLOR_BTNFACE);
-        case clBtnShadow: return GetSysColor(COLOR_BTNSHADOW);
-        case clBtnHighlight: return GetSysColor(COLOR_BTNHIGHLIGHT);
-        default: break;
-    }
+    if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(color & 0xFF));
     return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+TFormColors FormColors(bool highContrast) {
+    if (!highContrast) {
+        return {kSkyBlue, GetSysColor(COLOR_WINDOWTEXT), TMainFormDesign::MeterUsedColor,
+                TMainFormDesign::MeterUnusedColor};
+    }
+    return {GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNTEXT), SystemColor(COLOR_HIGHLIGHT),
+            SystemColor(COLOR_BTNFACE)};
 }
 
 UINT DpiOf(HWND window) {
@@ -42,11 +47,55 @@ UINT DpiOf(HWND window) {
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
+namespace {
+
+// Whether the system draws face from outlines at every size: a face of that
+// name is there, and it has glyph outlines (TrueType's or CFF's), not only
+// bitmaps of a few sizes, as some fonts in a TrueType file have.
+bool IsOutlineFace(const std::wstring& face) {
+    HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
+    if (!font) return false;
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    wchar_t drawn[LF_FACESIZE] = L"";
+    GetTextFaceW(screen, LF_FACESIZE, drawn);
+    const auto table = [](const char (&tag)[5]) {
+        return static_cast<DWORD>(tag[0]) | static_cast<DWORD>(tag[1]) << 8 | static_cast<DWORD>(tag[2]) << 16 |
+               static_cast<DWORD>(tag[3]) << 24;
+    };
+    const bool outline = lstrcmpiW(drawn, face.c_str()) == 0 &&
+                         (GetFontData(screen, table("glyf"), 0, nullptr, 0) != GDI_ERROR ||
+                          GetFontData(screen, table("CFF "), 0, nullptr, 0) != GDI_ERROR);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    return outline;
+}
+
+}  // namespace
+
+const std::wstring& FormFontFace() {
+    // The designed face's outline counterpart on Windows; the designed face
+    // where a system has it as outlines; else Tahoma, the outline face that
+    // took its place in the system's own dialogs, with near its metrics
+    // (Wine's "MS Sans Serif" is bitmaps in a TrueType file).
+    static const std::wstring face = [] {
+        const std::wstring candidates[] = {L"Microsoft Sans Serif", WideOf(TMainFormDesign::FontName), L"Tahoma"};
+        for (const std::wstring& candidate : candidates) {
+            if (IsOutlineFace(candidate)) return candidate;
+        }
+        return candidates[1];
+    }();
+    return face;
+}
+
 HFONT CreateFormFont(UINT dpi, bool bold) {
+    // Outline faces only: the bitmap face of the same name would not grow
+    // with the DPI.
     return CreateFontW(-MulDiv(TMainFormDesign::FontSize, static_cast<int>(dpi), 72), 0, 0, 0,
-                       bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                       WideOf(TMainFormDesign::FontName).c_str());
+                       bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, FormFontFace().c_str());
 }
 
 void SetClientSize(HWND window, int left, int top, int width, int height, UINT dpi) {
@@ -101,12 +150,12 @@ std::wstring MessageBoxText(const std::string& text) {
     return WideOf(lines);
 }
 
-SIZE TextExtent(HWND window, HFONT font, const std::wstring& text) {
+SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, bool mnemonic) {
     HDC dc = GetDC(window);
     HGDIOBJ old = SelectObject(dc, font);
     RECT r{0, 0, 0, 0};
     DrawTextW(dc, text.empty() ? L"" : text.c_str(), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+              DT_CALCRECT | DT_SINGLELINE | (mnemonic ? 0 : DT_NOPREFIX));
     if (text.empty()) {
         TEXTMETRICW metrics;
         GetTextMetricsW(dc, &metrics);
@@ -115,6 +164,31 @@ SIZE TextExtent(HWND window, HFONT font, const std::wstring& text) {
     SelectObject(dc, old);
     ReleaseDC(window, dc);
     return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+std::string WithMnemonic(const std::string& caption, char letter) {
+    if (caption.find('&') != std::string::npos) return caption;
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    // The letter where it begins a word ("SCIS &ID"), else where it first stands.
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < caption.size() && at == std::string::npos; ++i) {
+        if (lower(caption[i]) == lower(letter) && (i == 0 || caption[i - 1] == ' ')) at = i;
+    }
+    if (at == std::string::npos) at = caption.find_first_of(std::string{lower(letter), static_cast<char>(std::toupper(
+                                                                  static_cast<unsigned char>(letter)))});
+    if (at == std::string::npos) return caption;
+    std::string marked = caption;
+    marked.insert(at, 1, '&');
+    return marked;
+}
+
+char MnemonicOf(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i + 1])));
+        ++i;  // "&&" is a plain "&"
+    }
+    return 0;
 }
 
 std::vector<DWORD> EmptyDialogTemplate(const wchar_t* caption) {

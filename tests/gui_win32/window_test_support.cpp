@@ -1,5 +1,7 @@
 #include "window_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
 #include <shlobj.h>
 
@@ -82,7 +84,28 @@ TFontSeen FontOf(HWND control) {
     seen.Face = Utf8Of(std::wstring(logFont.lfFaceName));
     seen.Height = logFont.lfHeight;
     seen.Bold = logFont.lfWeight >= FW_BOLD;
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = L"";
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    seen.DrawnFace = Utf8Of(std::wstring(face));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    seen.Outline = (metrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
+    seen.EmHeight = metrics.tmHeight - metrics.tmInternalLeading;
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
     return seen;
+}
+
+void ExpectFormFont(const TFontSeen& font, int dpi) {
+    EXPECT_TRUE(font.Face == "Microsoft Sans Serif" || font.Face == TMainFormDesign::FontName ||
+                font.Face == "Tahoma")
+        << font.Face;
+    EXPECT_EQ(font.DrawnFace, font.Face) << "the face asked for is the face drawn";
+    EXPECT_TRUE(font.Outline) << "an outline face grows with the DPI";
+    EXPECT_EQ(font.Height, -MulDiv(TMainFormDesign::FontSize, dpi, 72)) << "8 points at " << dpi << " DPI";
+    EXPECT_EQ(font.EmHeight, MulDiv(TMainFormDesign::FontSize, dpi, 72)) << "drawn at that size";
 }
 
 std::string TooltipOf(HWND tooltips, HWND owner, HWND control) {
