@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 namespace tavzip::win32 {
 
@@ -73,6 +74,14 @@ bool IsOutlineFace(const std::wstring& face) {
     return outline;
 }
 
+// The first of candidates that the system has as outlines; empty if none.
+std::wstring FirstOutlineFace(std::initializer_list<std::wstring> candidates) {
+    for (const std::wstring& candidate : candidates) {
+        if (IsOutlineFace(candidate)) return candidate;
+    }
+    return std::wstring();
+}
+
 }  // namespace
 
 const std::wstring& FormFontFace() {
@@ -81,13 +90,22 @@ const std::wstring& FormFontFace() {
     // took its place in the system's own dialogs, with near its metrics
     // (Wine's "MS Sans Serif" is bitmaps in a TrueType file).
     static const std::wstring face = [] {
-        const std::wstring candidates[] = {L"Microsoft Sans Serif", WideOf(TMainFormDesign::FontName), L"Tahoma"};
-        for (const std::wstring& candidate : candidates) {
-            if (IsOutlineFace(candidate)) return candidate;
-        }
-        return candidates[1];
+        const std::wstring designed = WideOf(TMainFormDesign::FontName);
+        const std::wstring outline = FirstOutlineFace({L"Microsoft Sans Serif", designed, L"Tahoma"});
+        return outline.empty() ? designed : outline;
     }();
     return face;
+}
+
+HFONT CreateCodeFont(UINT dpi, int points) {
+    // Windows' console faces, else the common one of Linux desktops, which
+    // Wine takes from its host; else whatever fixed-pitch outline the
+    // system picks.
+    static const std::wstring face =
+        FirstOutlineFace({L"Consolas", L"Courier New", L"Lucida Console", L"DejaVu Sans Mono"});
+    return CreateFontW(-MulDiv(points, static_cast<int>(dpi), 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       FIXED_PITCH | FF_MODERN, face.c_str());
 }
 
 HFONT CreateFormFont(UINT dpi, bool bold) {
@@ -114,9 +132,13 @@ void SetClientSize(HWND window, int left, int top, int width, int height, UINT d
 }
 
 void CentreDialog(HWND dialog, int width, int height, UINT dpi) {
+    CentreDialogClient(dialog, Scaled(width, dpi), Scaled(height, dpi));
+}
+
+void CentreDialogClient(HWND dialog, int width, int height) {
     RECT area;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    RECT frame{0, 0, Scaled(width, dpi), Scaled(height, dpi)};
+    RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
     const int w = frame.right - frame.left;
@@ -164,6 +186,36 @@ SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, bool mnemonic
     SelectObject(dc, old);
     ReleaseDC(window, dc);
     return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+int WrappedTextHeight(HWND window, HFONT font, const std::wstring& text, int width) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return r.bottom - r.top;
+}
+
+bool CopyToClipboard(HWND window, const std::string& text) {
+    const std::wstring wide = WideOf(text);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    if (!memory) return false;
+    if (void* place = GlobalLock(memory)) {
+        std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(place));
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(window)) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!copied) GlobalFree(memory);  // else the clipboard owns it
+    return copied;
 }
 
 std::string WithMnemonic(const std::string& caption, char letter) {

@@ -54,6 +54,9 @@ inline int Scaled(int length, UINT dpi) { return MulDiv(length, static_cast<int>
 const std::wstring& FormFontFace();
 // The form font at dpi, optionally bold; the caller deletes it.
 HFONT CreateFormFont(UINT dpi, bool bold = false);
+// A large bold monospace outline font of points at dpi, for text a user
+// copies by eye letter by letter (a sign-in code); the caller deletes it.
+HFONT CreateCodeFont(UINT dpi, int points);
 
 // Sizes a top-level window so that its client area is width x height.
 void SetClientSize(HWND window, int left, int top, int width, int height, UINT dpi);
@@ -61,6 +64,8 @@ void SetClientSize(HWND window, int left, int top, int width, int height, UINT d
 // Gives a dialog a client area of the designed width x height at dpi,
 // centred on the screen's work area.
 void CentreDialog(HWND dialog, int width, int height, UINT dpi);
+// The same for a client area of width x height pixels.
+void CentreDialogClient(HWND dialog, int width, int height);
 
 // A visible child control of dialog at the designed position and size,
 // scaled to dpi, with font.
@@ -75,6 +80,15 @@ std::wstring MessageBoxText(const std::string& text);
 // The size of text drawn with font on window's screen; with mnemonic set,
 // as a label draws it, whose "&" underlines the next letter.
 SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, bool mnemonic = false);
+
+// The height of text drawn with font on window's screen, broken into lines
+// of at most width pixels: at blanks, and inside a word longer than a line
+// (an address) where an edit field breaks it.
+int WrappedTextHeight(HWND window, HFONT font, const std::wstring& text, int width);
+
+// Puts text on the clipboard as the window's; false when the clipboard
+// could not be had.
+bool CopyToClipboard(HWND window, const std::string& text);
 
 // caption with its mnemonic: an "&" before letter (either case), where it
 // first begins a word, else where it first stands. A caption that already

@@ -381,7 +381,7 @@ TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStarts
     std::string startedAt;
     int opening = 0;
     TModalResponder responder([&](HWND modal) {
-        EXPECT_EQ(testing::TextOf(modal), "Folder Browser");
+        EXPECT_EQ(testing::TextOf(modal), "Select folder containing Korvane data") << "the title says what for";
         EXPECT_EQ(GetWindow(modal, GW_OWNER), form->Handle()) << "owned by the main window";
         startedAt = form->StatusBarText();
         if (++opening == 1) {
@@ -454,6 +454,7 @@ TEST_F(MainFormWin32Test, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatu
     installation.Drive.MakeFolder("Copies");
     auto form = MakeForm(installation);
     TModalResponder responder([&](HWND modal) {
+        EXPECT_EQ(testing::TextOf(modal), "Select folder to copy zip file to") << "the title says what for";
         SelectInBrowser(modal, form->Browser(), "T:\\Copies");
         testing::Click(ButtonOf(modal, IDOK));
     });

@@ -54,6 +54,17 @@ bool IsClass(HWND window, const wchar_t* name) {
     return lstrcmpiW(cls, name) == 0;
 }
 
+// A message box: a dialog that is neither the authentication dialog nor a
+// folder browser (whose title says what the folder is for; its tree tells
+// it apart).
+bool IsMessageBox(HWND dialog) {
+    if (TextOf(dialog) == "Mail Authentication") return false;
+    for (HWND child : ChildrenOf(dialog)) {
+        if (IsClass(child, WC_TREEVIEWW)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string TextOf(HWND window) {
@@ -145,7 +156,7 @@ void TModalResponder::Poll() {
         if (dialog == handled_ || !IsWindowEnabled(dialog)) continue;
         handled_ = dialog;
         const std::string title = TextOf(dialog);
-        if (title != "Mail Authentication" && title != "Folder Browser") {
+        if (IsMessageBox(dialog)) {
             TSeenBox box{title, "", false};
             for (HWND child : ChildrenOf(dialog)) {
                 if (!IsClass(child, L"Static") || !IsWindowVisible(child)) continue;
