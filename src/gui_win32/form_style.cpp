@@ -182,6 +182,11 @@ SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, bool mnemonic
         TEXTMETRICW metrics;
         GetTextMetricsW(dc, &metrics);
         r.bottom = metrics.tmHeight;
+    } else {
+        // An outline letter may reach past its advance ("4" in a small
+        // face): the label must be wide enough for what is drawn.
+        ABC last{};
+        if (GetCharABCWidthsW(dc, text.back(), text.back(), &last) && last.abcC < 0) r.right -= last.abcC;
     }
     SelectObject(dc, old);
     ReleaseDC(window, dc);
