@@ -50,9 +50,21 @@ UINT DpiOf(HWND window) {
 
 namespace {
 
-// Whether the system draws face from outlines at every size: a face of that
-// name is there, and it has glyph outlines (TrueType's or CFF's), not only
-// bitmaps of a few sizes, as some fonts in a TrueType file have.
+// The family name inside the font file the device context draws with; a
+// face drawn in place of another (a substitute) has its own.
+std::wstring DrawnFamily(HDC dc) {
+    const UINT size = GetOutlineTextMetricsW(dc, 0, nullptr);
+    if (size == 0) return std::wstring();
+    std::vector<char> buffer(size);
+    auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    if (!GetOutlineTextMetricsW(dc, size, metrics)) return std::wstring();
+    return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<size_t>(metrics->otmpFamilyName)));
+}
+
+// Whether the system draws face from outlines at every size: a font of that
+// family is there, not another put in its place, and it has glyph outlines
+// (TrueType's or CFF's), not only bitmaps of a few sizes, as some fonts in
+// a TrueType file have.
 bool IsOutlineFace(const std::wstring& face) {
     HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
@@ -65,7 +77,7 @@ bool IsOutlineFace(const std::wstring& face) {
         return static_cast<DWORD>(tag[0]) | static_cast<DWORD>(tag[1]) << 8 | static_cast<DWORD>(tag[2]) << 16 |
                static_cast<DWORD>(tag[3]) << 24;
     };
-    const bool outline = lstrcmpiW(drawn, face.c_str()) == 0 &&
+    const bool outline = lstrcmpiW(drawn, face.c_str()) == 0 && lstrcmpiW(DrawnFamily(screen).c_str(), face.c_str()) == 0 &&
                          (GetFontData(screen, table("glyf"), 0, nullptr, 0) != GDI_ERROR ||
                           GetFontData(screen, table("CFF "), 0, nullptr, 0) != GDI_ERROR);
     SelectObject(screen, old);

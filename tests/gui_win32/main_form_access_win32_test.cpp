@@ -105,7 +105,9 @@ TEST(MainFormAccessWin32Test, TheTextGrowsWithTheDpi) {
         SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         for (const char* name : {"Label5", "Label3", "edtID", "btnZip", "stbStatus"}) {
             SCOPED_TRACE(name);
-            testing::ExpectFormFont(testing::FontOf(form->Control(name)), dpi);
+            const testing::TFontSeen font = testing::FontOf(form->Control(name));
+            testing::ExpectFormFont(font, dpi);
+            EXPECT_EQ(font.DrawnBold, FindFormControl(name)->Bold) << "captions are bold";
         }
         // The caption sized to its text: in proportion, give or take a
         // tenth (hinting widens small text more than large).

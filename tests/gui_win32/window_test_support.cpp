@@ -104,6 +104,7 @@ TFontSeen FontOf(HWND control) {
     GetTextMetricsW(dc, &metrics);
     seen.Outline = (metrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
     seen.EmHeight = metrics.tmHeight - metrics.tmInternalLeading;
+    seen.DrawnBold = metrics.tmWeight >= FW_BOLD;
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     return seen;

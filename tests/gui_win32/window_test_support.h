@@ -32,7 +32,7 @@ void Click(HWND button);
 RECT ChildRect(HWND child);
 // The face name, height and weight of the font a control draws with, as
 // asked for, and the face the system drew it with: its name, whether it is
-// an outline face, its em height in pixels.
+// an outline face, its em height in pixels, whether it is bold.
 struct TFontSeen {
     std::string Face;
     int Height = 0;
@@ -40,6 +40,7 @@ struct TFontSeen {
     std::string DrawnFace;
     bool Outline = false;
     int EmHeight = 0;
+    bool DrawnBold = false;
 };
 TFontSeen FontOf(HWND control);
 // Expects the form font at dpi: an outline face of the designed face's
