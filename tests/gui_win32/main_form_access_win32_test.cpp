@@ -14,6 +14,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gui_win32/form_style.h"
 #include "platform/desktop_session.h"
@@ -37,18 +38,22 @@ std::unique_ptr<TMainForm> MakeForm(const TSampleInstallation& installation) {
     return form;
 }
 
-// Presses Alt+letter on the keyboard, as the user does, and lets the window
-// handle the keys.
-void PressAlt(TMainForm& form, char letter) {
-    const WORD key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(letter)));
-    INPUT keys[4] = {};
-    const WORD codes[4] = {VK_MENU, key, key, VK_MENU};
-    for (int i = 0; i < 4; ++i) {
-        keys[i].type = INPUT_KEYBOARD;
-        keys[i].ki.wVk = codes[i];
-        keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-    }
-    SendInput(4, keys, sizeof(INPUT));
+// Presses key, with Alt held when alt is set, on the keyboard as the user
+// does, and lets the window handle the keys.
+void Press(TMainForm& form, WORD key, bool alt) {
+    std::vector<INPUT> keys;
+    const auto add = [&](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        keys.push_back(input);
+    };
+    if (alt) add(VK_MENU, false);
+    add(key, false);
+    add(key, true);
+    if (alt) add(VK_MENU, true);
+    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
     for (int i = 0; i < 10; ++i) {
         form.ProcessMessages();
         Sleep(10);
@@ -119,7 +124,7 @@ TEST(MainFormAccessWin32Test, TheTextGrowsWithTheDpi) {
 
 // Each field's caption is the control just before it (which names it to a
 // screen reader) and carries a mnemonic that no other control uses;
-// Alt+letter moves the keyboard focus into the field.
+// Alt+letter moves the keyboard focus into the field, and Tab on from it.
 TEST(MainFormAccessWin32Test, AltAndTheCaptionsLetterReachEachField) {
     TSampleInstallation installation;
     auto form = MakeForm(installation);
@@ -145,9 +150,12 @@ TEST(MainFormAccessWin32Test, AltAndTheCaptionsLetterReachEachField) {
         ASSERT_NE(letter, 0) << testing::TextOf(caption);
         EXPECT_FALSE(GetWindowLongPtrW(caption, GWL_STYLE) & SS_NOPREFIX) << "the letter is underlined";
         SetFocus(form->Control("btnClose"));
-        PressAlt(*form, letter);
+        Press(*form, static_cast<WORD>(std::toupper(static_cast<unsigned char>(letter))), true);
         EXPECT_EQ(GetFocus(), edit) << "Alt+" << letter;
     }
+    // Tab walks on from the last field reached, to the folder button.
+    Press(*form, VK_TAB, false);
+    EXPECT_EQ(GetFocus(), form->Control("btnSFolder")) << "Tab";
     EXPECT_FALSE(form->Closed());
     EXPECT_TRUE(responder.Boxes.empty()) << "no button was pressed";
 }
