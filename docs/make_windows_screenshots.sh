@@ -1,26 +1,30 @@
 #!/usr/bin/env bash
 # Takes the documentation's pictures of the Windows program's main window and
 # mail authentication dialog and sign-in dialog under Wine (virtual desktop on Xvfb):
-#   docs/make_windows_screenshots.sh [BUILD_DIR]      (default build/windows)
+#   docs/make_windows_screenshots.sh [BUILD_DIR [OUT_DIR]]   (default build/windows, docs)
 # The pictures are docs/windows_main_window.png,
 # docs/windows_authentication_dialog.png, docs/windows_signin_dialog.png,
+# docs/windows_signin_code.png (the sign-in with a code),
+# docs/windows_main_window_high_contrast.png,
 # docs/windows_sending.png (the window while it mails, its byte count moving) and
 # docs/windows_stop_question.png (the question closing it then asks). Build the window tests first:
-# scripts/build_windows.sh --tests.
+# scripts/build_windows.sh --tests. With TAVZIP_WINDOW_DPI=192 the windows are
+# drawn at 200 % (into an OUT_DIR of their own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/windows}"
 program="$build/tests/gui_win32/gui_win32_tests.exe"
 [ -f "$program" ] || { echo "Build the window tests first: $program is missing" >&2; exit 1; }
-out="$(pwd)/docs"
+out="$(readlink -f "${2:-docs}")"
+mkdir -p "$out"
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 TAVZIP_SCREENSHOT_DIR="$shots" tests/gui_win32/run_window_tests.sh "$program" --gtest_filter='ScreenshotWin32Test.*'
 python3 - "$shots" "$out" <<'PY'
 import struct, sys, zlib
 shots, out = sys.argv[1], sys.argv[2]
-for name in ("windows_main_window", "windows_authentication_dialog", "windows_signin_dialog", "windows_sending",
-             "windows_stop_question"):
+for name in ("windows_main_window", "windows_authentication_dialog", "windows_signin_dialog", "windows_signin_code",
+             "windows_main_window_high_contrast", "windows_sending", "windows_stop_question"):
     data = open(f"{shots}/{name}.bmp", "rb").read()
     offset, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
@@ -37,5 +41,4 @@ for name in ("windows_main_window", "windows_authentication_dialog", "windows_si
     png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
     open(f"{out}/{name}.png", "wb").write(png)
 PY
-ls -l "$out"/windows_main_window.png "$out"/windows_authentication_dialog.png "$out"/windows_signin_dialog.png \
-  "$out"/windows_sending.png "$out"/windows_stop_question.png
+ls -l "$out"/windows_*.png

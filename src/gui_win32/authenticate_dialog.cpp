@@ -94,34 +94,43 @@ void TfrmAuthenticate::CreateControls() {
                     int cx, int cy) {
         return MakeDialogControl(window_, font_, dpi, cls, text, style, exStyle, id, x, y, cx, cy);
     };
-    // Created in tab order; the bevel and the captions take no focus.
+    // Created in tab order; the bevel and the captions take no focus. Each
+    // caption comes just before its edit, on its left, three pixels away
+    // and centred on it: that names the edit to a screen reader, and the
+    // caption's mnemonic (Alt+U, Alt+P) goes to it.
     HWND ok = make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, idOK, 123, 180, 75, 25);
     EnableWindow(ok, FALSE);
     make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, idCancel, 203, 180, 75, 25);
-    HWND user = make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, idUser, 80, 40, 297, 21);
-    HWND password =
-        make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, WS_EX_CLIENTEDGE, idPassword, 80, 96, 177, 21);
+    struct TField {
+        const char* Caption;
+        char Mnemonic;
+        int LabelId, EditId;
+        int Left, Top, Width;
+        DWORD Style;
+    };
+    const TField fields[] = {
+        {TAuthenticateRules::UserLabel, 'u', idUserLabel, idUser, 80, 40, 297, 0},
+        {TAuthenticateRules::PasswordLabel, 'p', idPasswordLabel, idPassword, 80, 96, 177, ES_PASSWORD},
+    };
+    HWND edits[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        const TField& field = fields[i];
+        const std::wstring caption = WideOf(WithMnemonic(field.Caption, field.Mnemonic));
+        const SIZE size = TextExtent(window_, font_, caption, true);
+        const int editHeight = Scaled(21, dpi);
+        HWND label = CreateWindowExW(0, L"STATIC", caption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
+                                     Scaled(field.Left, dpi) - Scaled(3, dpi) - size.cx,
+                                     Scaled(field.Top, dpi) + (editHeight - size.cy) / 2, size.cx, size.cy, window_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(field.LabelId)), instance, nullptr);
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        edits[i] = make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | field.Style, WS_EX_CLIENTEDGE, field.EditId,
+                        field.Left, field.Top, field.Width, 21);
+    }
+    HWND user = edits[0];
+    HWND password = edits[1];
     SendMessageW(password, EM_SETPASSWORDCHAR, L'*', 0);
     make(L"STATIC", L"", SS_ETCHEDFRAME, 0, idBevel, 8, 8, 385, 161);
     SendMessageW(window_, DM_SETDEFID, IDOK, 0);
-
-    // Each edit's caption on its left, three pixels away, centred on it.
-    const std::pair<HWND, const char*> captions[] = {{user, TAuthenticateRules::UserLabel},
-                                                     {password, TAuthenticateRules::PasswordLabel}};
-    for (const auto& [edit, caption] : captions) {
-        const std::wstring text = WideOf(caption);
-        const SIZE size = TextExtent(window_, font_, text);
-        RECT e;
-        GetWindowRect(edit, &e);
-        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&e), 2);
-        HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                     e.left - Scaled(3, dpi) - size.cx, e.top + (e.bottom - e.top - size.cy) / 2, size.cx,
-                                     size.cy, window_,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(
-                                         edit == user ? idUserLabel : idPasswordLabel)),
-                                     instance, nullptr);
-        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    }
 
     // The hints, shown.
     tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,

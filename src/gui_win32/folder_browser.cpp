@@ -39,7 +39,9 @@ int CALLBACK TShellFolderBrowser::Callback(HWND window, UINT message, LPARAM lPa
     switch (message) {
         case BFFM_INITIALIZED: {
             self->dialog_ = window;
-            SetWindowTextW(window, WideOf(self->Caption).c_str());
+            // The title says what the folder is for, as the prompt above
+            // the tree does: a school picks among many windows by title.
+            SetWindowTextW(window, WideOf(self->AdditionalText.empty() ? self->Caption : self->AdditionalText).c_str());
             CentreOnScreen(window);
             if (!self->SelectedFolder.empty()) {
                 const std::wstring start = WideOf(self->SelectedFolder);

@@ -1,7 +1,7 @@
 // The folder browser on screen: the shell's own folder dialog
 // (SHBrowseForFolderW), with the desktop as root and file-system folders
-// only, the browser's caption as its title and the additional text above
-// the tree.
+// only, the additional text (what the folder is for) as its title and
+// above the tree; the caption is the title of a browser without one.
 //
 // It opens on the browser's SelectedFolder and reports every move of its
 // selection (BFFM_SELCHANGED) through TStBrowser::SelectionChanged, so the

@@ -7,6 +7,8 @@
 #include "gui_win32/form_style.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 
 namespace tavzip::win32 {
 
@@ -21,13 +23,17 @@ T UserFunction(const char* name) {
 }  // namespace
 
 COLORREF ColorOf(TAbColor color) {
-    switch (color) {
-        case clBtnFace: return GetSysColor(COLOR_BTNFACE);
-        case clBtnShadow: return GetSysColor(COLOR_BTNSHADOW);
-        case clBtnHighlight: return GetSysColor(COLOR_BTNHIGHLIGHT);
-        default: break;
-    }
+    if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(color & 0xFF));
     return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+TFormColors FormColors(bool highContrast) {
+    if (!highContrast) {
+        return {kSkyBlue, GetSysColor(COLOR_WINDOWTEXT), TMainFormDesign::MeterUsedColor,
+                TMainFormDesign::MeterUnusedColor};
+    }
+    return {GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNTEXT), SystemColor(COLOR_HIGHLIGHT),
+            SystemColor(COLOR_BTNFACE)};
 }
 
 UINT DpiOf(HWND window) {
@@ -42,11 +48,84 @@ UINT DpiOf(HWND window) {
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
+namespace {
+
+// The family name inside the font file the device context draws with; a
+// face drawn in place of another (a substitute) has its own.
+std::wstring DrawnFamily(HDC dc) {
+    const UINT size = GetOutlineTextMetricsW(dc, 0, nullptr);
+    if (size == 0) return std::wstring();
+    std::vector<char> buffer(size);
+    auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+    if (!GetOutlineTextMetricsW(dc, size, metrics)) return std::wstring();
+    return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<size_t>(metrics->otmpFamilyName)));
+}
+
+// Whether the system draws face from outlines at every size: a font of that
+// family is there, not another put in its place, and it has glyph outlines
+// (TrueType's or CFF's), not only bitmaps of a few sizes, as some fonts in
+// a TrueType file have.
+bool IsOutlineFace(const std::wstring& face) {
+    HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
+    if (!font) return false;
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    wchar_t drawn[LF_FACESIZE] = L"";
+    GetTextFaceW(screen, LF_FACESIZE, drawn);
+    const auto table = [](const char (&tag)[5]) {
+        return static_cast<DWORD>(tag[0]) | static_cast<DWORD>(tag[1]) << 8 | static_cast<DWORD>(tag[2]) << 16 |
+               static_cast<DWORD>(tag[3]) << 24;
+    };
+    const bool outline = lstrcmpiW(drawn, face.c_str()) == 0 && lstrcmpiW(DrawnFamily(screen).c_str(), face.c_str()) == 0 &&
+                         (GetFontData(screen, table("glyf"), 0, nullptr, 0) != GDI_ERROR ||
+                          GetFontData(screen, table("CFF "), 0, nullptr, 0) != GDI_ERROR);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    return outline;
+}
+
+// The first of candidates that the system has as outlines; empty if none.
+std::wstring FirstOutlineFace(std::initializer_list<std::wstring> candidates) {
+    for (const std::wstring& candidate : candidates) {
+        if (IsOutlineFace(candidate)) return candidate;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+const std::wstring& FormFontFace() {
+    // The designed face's outline counterpart on Windows; the designed face
+    // where a system has it as outlines; else Tahoma, the outline face that
+    // took its place in the system's own dialogs, with near its metrics
+    // (Wine's "MS Sans Serif" is bitmaps in a TrueType file).
+    static const std::wstring face = [] {
+        const std::wstring designed = WideOf(TMainFormDesign::FontName);
+        const std::wstring outline = FirstOutlineFace({L"Microsoft Sans Serif", designed, L"Tahoma"});
+        return outline.empty() ? designed : outline;
+    }();
+    return face;
+}
+
+HFONT CreateCodeFont(UINT dpi, int points) {
+    // Windows' console faces, else the common one of Linux desktops, which
+    // Wine takes from its host; else whatever fixed-pitch outline the
+    // system picks.
+    static const std::wstring face =
+        FirstOutlineFace({L"Consolas", L"Courier New", L"Lucida Console", L"DejaVu Sans Mono"});
+    return CreateFontW(-MulDiv(points, static_cast<int>(dpi), 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       FIXED_PITCH | FF_MODERN, face.c_str());
+}
+
 HFONT CreateFormFont(UINT dpi, bool bold) {
+    // Outline faces only: the bitmap face of the same name would not grow
+    // with the DPI.
     return CreateFontW(-MulDiv(TMainFormDesign::FontSize, static_cast<int>(dpi), 72), 0, 0, 0,
-                       bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                       WideOf(TMainFormDesign::FontName).c_str());
+                       bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, FormFontFace().c_str());
 }
 
 void SetClientSize(HWND window, int left, int top, int width, int height, UINT dpi) {
@@ -65,9 +144,13 @@ void SetClientSize(HWND window, int left, int top, int width, int height, UINT d
 }
 
 void CentreDialog(HWND dialog, int width, int height, UINT dpi) {
+    CentreDialogClient(dialog, Scaled(width, dpi), Scaled(height, dpi));
+}
+
+void CentreDialogClient(HWND dialog, int width, int height) {
     RECT area;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    RECT frame{0, 0, Scaled(width, dpi), Scaled(height, dpi)};
+    RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
     const int w = frame.right - frame.left;
@@ -101,20 +184,80 @@ std::wstring MessageBoxText(const std::string& text) {
     return WideOf(lines);
 }
 
-SIZE TextExtent(HWND window, HFONT font, const std::wstring& text) {
+SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, bool mnemonic) {
     HDC dc = GetDC(window);
     HGDIOBJ old = SelectObject(dc, font);
     RECT r{0, 0, 0, 0};
     DrawTextW(dc, text.empty() ? L"" : text.c_str(), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+              DT_CALCRECT | DT_SINGLELINE | (mnemonic ? 0 : DT_NOPREFIX));
     if (text.empty()) {
         TEXTMETRICW metrics;
         GetTextMetricsW(dc, &metrics);
         r.bottom = metrics.tmHeight;
+    } else {
+        // An outline letter may reach past its advance ("4" in a small
+        // face): the label must be wide enough for what is drawn.
+        ABC last{};
+        if (GetCharABCWidthsW(dc, text.back(), text.back(), &last) && last.abcC < 0) r.right -= last.abcC;
     }
     SelectObject(dc, old);
     ReleaseDC(window, dc);
     return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+int WrappedTextHeight(HWND window, HFONT font, const std::wstring& text, int width) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return r.bottom - r.top;
+}
+
+bool CopyToClipboard(HWND window, const std::string& text) {
+    const std::wstring wide = WideOf(text);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    if (!memory) return false;
+    if (void* place = GlobalLock(memory)) {
+        std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, static_cast<wchar_t*>(place));
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(window)) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!copied) GlobalFree(memory);  // else the clipboard owns it
+    return copied;
+}
+
+std::string WithMnemonic(const std::string& caption, char letter) {
+    if (caption.find('&') != std::string::npos) return caption;
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    // The letter where it begins a word ("SCIS &ID"), else where it first stands.
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < caption.size() && at == std::string::npos; ++i) {
+        if (lower(caption[i]) == lower(letter) && (i == 0 || caption[i - 1] == ' ')) at = i;
+    }
+    if (at == std::string::npos) at = caption.find_first_of(std::string{lower(letter), static_cast<char>(std::toupper(
+                                                                  static_cast<unsigned char>(letter)))});
+    if (at == std::string::npos) return caption;
+    std::string marked = caption;
+    marked.insert(at, 1, '&');
+    return marked;
+}
+
+char MnemonicOf(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i + 1])));
+        ++i;  // "&&" is a plain "&"
+    }
+    return 0;
 }
 
 std::vector<DWORD> EmptyDialogTemplate(const wchar_t* caption) {

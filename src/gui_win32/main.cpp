@@ -6,7 +6,12 @@
 
 #include "gui_win32/main_form.h"
 
+#include <ole2.h>
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
+    // COM for the window's thread: the meters hand screen readers their
+    // accessible objects through it, and the folder browser needs it.
+    OleInitialize(nullptr);
     tavzip::win32::TMainFormSettings settings;
     settings.QuitOnClose = true;
     tavzip::win32::TMainForm form(std::move(settings));

@@ -9,7 +9,11 @@
 // controls that take the focus are created in tab order, and the message
 // loop gives the window the dialog keys (Tab, Alt+letter, Enter). What only
 // this window adds stays here: the upper-casing style of edtID, the folder
-// icon, the status bar's simple panel.
+// icon, the status bar's simple panel, and what a screen reader and the
+// keyboard need: each field's caption carries a mnemonic (Alt+letter goes
+// to the control after the caption) and is created just before its field,
+// which names the field; the folder button's text, not drawn beside its
+// picture, names it; each meter is named by its caption.
 //
 // Texts set by the logic are put into the edits with their change
 // notification ignored, so a change the logic makes never comes back to it
@@ -20,19 +24,46 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include <string_view>
 #include <utility>
 
 #include "app/build_settings.h"
 #include "gui_win32/authenticate_dialog.h"
 #include "gui_win32/signin_dialog.h"
-#include "gui_win32/form_style.h"
+#include "platform/desktop_session.h"
 
 namespace tavzip::win32 {
 
 namespace {
 
 constexpr int kFirstControlId = 100;
+
+// The text a control of the design holds in this window: a field's label
+// with its keyboard letter, the folder button its name (beside the
+// picture, for a screen reader), as the design's accessibility table says.
+std::string ShownText(const TFormControl& design) {
+    for (const TAccessibleControl& reached : AccessibleControls) {
+        if (reached.Label != nullptr && reached.LabelCaption != nullptr && design.Name == std::string_view(reached.Label))
+            return reached.LabelCaption;
+        if (reached.Label == nullptr && design.Name == std::string_view(reached.Name)) return reached.AccessibleName;
+    }
+    return DesignedText(design);
+}
+
+// The sign-out item's separator above it, removed and put back with it.
+constexpr UINT kSignOutSeparator = TMainForm::kSignOutCommand + 0x10;
+
+// A menu item's text shows an "&" only doubled.
+std::wstring MenuText(const std::string& text) {
+    std::wstring menu;
+    for (const wchar_t c : WideOf(text)) {
+        if (c == L'&') menu += L'&';
+        menu += c;
+    }
+    return menu;
+}
 
 bool CommonControlsReady() {
     static const bool ready = [] {
@@ -58,7 +89,6 @@ const wchar_t* TMainForm::ClassName() { return L"TfrmMain"; }
 TMainForm::TMainForm(TMainFormSettings settings) : settings_(std::move(settings)) {
     CommonControlsReady();
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    background_ = CreateSolidBrush(kSkyBlue);
     icon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                           GetSystemMetrics(SM_CYICON), 0));
     smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
@@ -79,11 +109,11 @@ TMainForm::TMainForm(TMainFormSettings settings) : settings_(std::move(settings)
                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                               TMainFormDesign::Left, TMainFormDesign::Top, TMainFormDesign::ClientWidth,
                               TMainFormDesign::ClientHeight, nullptr, nullptr, instance, this);
-    SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(background_));
     if (icon_) SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     if (smallIcon_) SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
     CreateControls();
+    ApplyColors();
     Layout(DpiOf(window_));
 
     browser_.SetOwner(window_);
@@ -114,7 +144,7 @@ HWND TMainForm::AddChild(const TFormControl& design, const wchar_t* cls, DWORD s
     const int id = kFirstControlId + static_cast<int>(children_.size());
     const int width = design.SizedByText() ? 0 : design.Width;
     const int height = design.SizedByText() ? 0 : design.Height;
-    HWND control = CreateWindowExW(exStyle, cls, WideOf(DesignedText(design)).c_str(), WS_CHILD | WS_VISIBLE | style,
+    HWND control = CreateWindowExW(exStyle, cls, WideOf(ShownText(design)).c_str(), WS_CHILD | WS_VISIBLE | style,
                                    design.Left, design.Top, width, height, window_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                    nullptr);
@@ -134,13 +164,18 @@ void TMainForm::CreateControls() {
             if (name == design.Name) style |= extra;
         }
         switch (design.Kind) {
-            case TControlKind::ckLabel: AddChild(design, L"STATIC", style | SS_LEFT | SS_NOPREFIX, 0); break;
+            case TControlKind::ckLabel: {
+                // An "&" is drawn as it stands, unless it marks the mnemonic.
+                const DWORD prefix = MnemonicOf(ShownText(design)) ? 0 : SS_NOPREFIX;
+                AddChild(design, L"STATIC", style | SS_LEFT | prefix, 0);
+                break;
+            }
             case TControlKind::ckEdit: AddChild(design, L"EDIT", style | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE); break;
             case TControlKind::ckButton: AddChild(design, L"BUTTON", style | BS_PUSHBUTTON, 0); break;
             case TControlKind::ckMeter: {
-                auto meter = std::make_unique<TMeterControl>(window_);
-                meter->Meter().SetUsedColor(TMainFormDesign::MeterUsedColor);
-                meter->Meter().SetUnusedColor(TMainFormDesign::MeterUnusedColor);
+                // Named by the caption just before it ("Item Progress").
+                const std::string name = children_.empty() ? std::string() : WindowText(children_.back().Window);
+                auto meter = std::make_unique<TMeterControl>(window_, name);
                 children_.push_back({&design, meter->Handle()});
                 (std::string_view(design.Name) == "AbMeter1" ? AbMeter1 : AbMeter2) = std::move(meter);
                 break;
@@ -209,9 +244,33 @@ void TMainForm::Layout(UINT dpi) {
 
 void TMainForm::SizeToText(const TChild& child) {
     const TFormControl& design = *child.Design;
-    const SIZE size = TextExtent(window_, design.Bold ? boldFont_ : font_, WideOf(WindowText(child.Window)));
+    const bool mnemonic = !(GetWindowLongPtrW(child.Window, GWL_STYLE) & SS_NOPREFIX);
+    const SIZE size =
+        TextExtent(window_, design.Bold ? boldFont_ : font_, WideOf(WindowText(child.Window)), mnemonic);
     SetWindowPos(child.Window, nullptr, Scaled(design.Left, dpi_), Scaled(design.Top, dpi_), size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::ApplyColors() {
+    colors_ = FormColors(HighContrastOn());
+    HBRUSH old = background_;
+    background_ = CreateSolidBrush(colors_.Form);
+    SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(background_));
+    if (old) DeleteObject(old);
+    for (TMeterControl* meter : {AbMeter1.get(), AbMeter2.get()}) {
+        if (!meter) continue;
+        meter->Meter().SetUsedColor(colors_.MeterUsed);
+        meter->Meter().SetUnusedColor(colors_.MeterUnused);
+    }
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void TMainForm::RefreshSignOutItem(HMENU menu) {
+    DeleteMenu(menu, kSignOutCommand, MF_BYCOMMAND);
+    DeleteMenu(menu, kSignOutSeparator, MF_BYCOMMAND);
+    if (!logic_ || !logic_->SignOutOffered()) return;
+    AppendMenuW(menu, MF_SEPARATOR, kSignOutSeparator, nullptr);
+    AppendMenuW(menu, MF_STRING, kSignOutCommand, MenuText(logic_->SignOutCaption()).c_str());
 }
 
 TMainForm::TChild* TMainForm::Child(HWND window) {
@@ -276,13 +335,32 @@ LRESULT TMainForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
         case WM_CTLCOLORSTATIC: {
-            // Labels on the sky-blue form.
+            // Labels on the form's background.
             HDC dc = reinterpret_cast<HDC>(wParam);
-            SetBkColor(dc, kSkyBlue);
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, colors_.Form);
+            SetTextColor(dc, colors_.Text);
             return reinterpret_cast<LRESULT>(background_);
         }
         case WM_CTLCOLORBTN: return reinterpret_cast<LRESULT>(background_);
+        case WM_ERASEBKGND: {
+            // The window's own brush: the class's is shared by every form.
+            RECT client;
+            GetClientRect(window_, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
+            return 1;
+        }
+        // High contrast turned on or off, or the scheme's colours changed.
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE: ApplyColors(); break;
+        case WM_INITMENUPOPUP:
+            if (HIWORD(lParam)) RefreshSignOutItem(reinterpret_cast<HMENU>(wParam));  // the system menu
+            break;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == kSignOutCommand) {
+                if (logic_) logic_->RunClick(&TfrmMain::SignOutClick);
+                return 0;
+            }
+            break;
         case WM_SETCURSOR:
             if (hourglass_) {
                 ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -308,6 +386,17 @@ LRESULT TMainForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SETFOCUS: RestoreFocus(); return 0;
+        // The dialog keys (Tab, a caption's Alt+letter) ask the window to
+        // move the focus, as the dialog manager does for a dialog.
+        case WM_NEXTDLGCTL: {
+            HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                         : GetNextDlgTabItem(window_, GetFocus(), wParam != 0);
+            if (target && IsChild(window_, target)) {
+                SetFocus(target);
+                if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
+            }
+            return 0;
+        }
         case WM_CLOSE: Close(); return 0;
         case WM_DESTROY:
             if (settings_.QuitOnClose) PostQuitMessage(0);

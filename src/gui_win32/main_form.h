@@ -9,6 +9,11 @@
 // authentication dialog it hands to the logic are the shell's browser and
 // the Win32 dialog.
 //
+// The window's system menu carries "Sign out of MAILBOX" while the logic
+// offers a sign-out (looked at each time the menu opens). With high
+// contrast on, the form, its labels and meters take the system's colours,
+// also when the setting changes while the window is open.
+//
 // The meters let pending messages through while an archive is written, so
 // the user can click in the middle of a command. The logic ignores a
 // command started while another runs; closing the window is held back the
@@ -25,6 +30,7 @@
 #include "app/main_form_design.h"
 #include "app/main_window.h"
 #include "gui_win32/folder_browser.h"
+#include "gui_win32/form_style.h"
 #include "gui_win32/meter_control.h"
 #include "platform/windows_api.h"
 
@@ -69,6 +75,11 @@ public:
     std::string StatusBarText() const;
     // The tooltip window of the buttons.
     HWND Tooltips() const { return tooltips_; }
+    // The colours the form paints with now.
+    const TFormColors& Colors() const { return colors_; }
+
+    // The system menu's sign-out item, by its command.
+    static constexpr UINT kSignOutCommand = 0x0110;
 
     // Runs the message loop until the window closes; returns the exit code.
     int Run();
@@ -105,6 +116,11 @@ private:
     // Places every control at the window's DPI, with the fonts of that DPI.
     void Layout(UINT dpi);
     void SizeToText(const TChild& child);
+    // Takes the designed colours, or the system's under high contrast.
+    void ApplyColors();
+    // Puts the sign-out item into the system menu, or takes it out, as the
+    // logic offers it now.
+    void RefreshSignOutItem(HMENU menu);
     TChild* Child(HWND window);
     void Command(int id, int code, HWND control);
     // Destroys the window unless the logic holds the close back
@@ -126,6 +142,7 @@ private:
     HICON smallIcon_ = nullptr;
     HICON folderIcon_ = nullptr;
     UINT dpi_ = 96;
+    TFormColors colors_{};
     std::vector<TChild> children_;
     std::array<HWND, kControlCount> controls_{};
     std::unique_ptr<TMeterControl> AbMeter1;

@@ -10,6 +10,7 @@
 #include "gui_win32/meter_control.h"
 
 #include "gui_win32/form_style.h"
+#include "gui_win32/meter_accessible.h"
 
 namespace tavzip::win32 {
 
@@ -24,7 +25,7 @@ void Fill(HDC dc, const RECT& r, COLORREF color) {
 
 const wchar_t* TMeterControl::ClassName() { return L"TAbMeter"; }
 
-TMeterControl::TMeterControl(HWND parent) {
+TMeterControl::TMeterControl(HWND parent, const std::string& name) {
     static const ATOM registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
@@ -35,7 +36,7 @@ TMeterControl::TMeterControl(HWND parent) {
         return RegisterClassExW(&wc);
     }();
     (void)registered;
-    window_ = CreateWindowExW(0, ClassName(), L"", WS_CHILD | WS_VISIBLE, 0, 0, meter_.Width, meter_.Height, parent,
+    window_ = CreateWindowExW(0, ClassName(), WideOf(name).c_str(), WS_CHILD | WS_VISIBLE, 0, 0, meter_.Width, meter_.Height, parent,
                               nullptr, GetModuleHandleW(nullptr), this);
     meter_.OnRepaint = [this](TAbCustomMeter&) {
         ++forcedRepaints_;
@@ -62,6 +63,11 @@ LRESULT CALLBACK TMeterControl::WindowProc(HWND window, UINT message, WPARAM wPa
                 self->meter_.Height = HIWORD(lParam);
             }
             return 0;
+        case WM_GETOBJECT: {
+            const LRESULT object = MeterAccessibleObject(window, wParam, lParam, &TMeterControl::PercentOf);
+            if (object) return object;
+            break;
+        }
         case WM_PRINTCLIENT:
             if (self) self->Paint(reinterpret_cast<HDC>(wParam));
             return 0;
@@ -75,6 +81,11 @@ LRESULT CALLBACK TMeterControl::WindowProc(HWND window, UINT message, WPARAM wPa
         default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int TMeterControl::PercentOf(HWND window) {
+    const auto* self = reinterpret_cast<const TMeterControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self ? self->Percent() : 0;
 }
 
 void TMeterControl::Paint(HDC target) {

@@ -6,8 +6,12 @@
 // (background, up to nine filled segments of ten, the frame) for the
 // window's client size. This window paints that picture with GDI and
 // repaints at once when the percentage changes; the main window then lets
-// pending messages through.
+// pending messages through. To a screen reader the window is a progress
+// bar named name, whose value is the shown percentage
+// (meter_accessible.h).
 #pragma once
+
+#include <string>
 
 #include "app/meter.h"
 #include "platform/windows_api.h"
@@ -16,9 +20,9 @@ namespace tavzip::win32 {
 
 class TMeterControl {
 public:
-    // Creates the meter window as a child of parent (the window class is
-    // registered on first use).
-    explicit TMeterControl(HWND parent);
+    // Creates the meter window named name as a child of parent (the window
+    // class is registered on first use).
+    TMeterControl(HWND parent, const std::string& name);
     ~TMeterControl();
     TMeterControl(const TMeterControl&) = delete;
     TMeterControl& operator=(const TMeterControl&) = delete;
@@ -35,6 +39,8 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The percentage the meter window shows (0 once its control is gone).
+    static int PercentOf(HWND window);
     void Paint(HDC dc);
 
     HWND window_ = nullptr;

@@ -1,22 +1,44 @@
-// The sign-in dialog (see signin_dialog.h). Client area 420 x 150 at 96
-// dots per inch, centred on the work area: the step at 12,12 (396 x 40),
-// the address at 12,56 (396 x 48, read-only, wrapping), "Use a code
-// instead" at 12,116 (140 x 25) and Cancel at 333,116 (75 x 25).
+// The sign-in dialog (see signin_dialog.h). Client area 420 wide at 96
+// dots per inch, as tall as the step needs, centred on the work area; top
+// down, 12 from the edges: the sentence (wrapping), the address's caption,
+// the address field (read-only, wrapping, as tall as its lines up to
+// eight) with "Copy address" under its right end, the code with "Copy
+// code", then "Use a code instead" on the left and Cancel on the right.
+// Parts a step lacks are hidden and take no room.
 
 #include "gui_win32/signin_dialog.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gui_win32/form_style.h"
 
 namespace tavzip::win32 {
 
+namespace {
+
+// The page and the code of the code step's sentence "To sign in, open URL
+// and enter the code CODE"; false for a sentence of another shape.
+bool SplitCodeStep(const std::string& text, std::string& page, std::string& code) {
+    const std::string open = "To sign in, open ";
+    const std::string enter = " and enter the code ";
+    const size_t at = text.rfind(enter);
+    if (text.rfind(open, 0) != 0 || at == std::string::npos || at < open.size()) return false;
+    page = text.substr(open.size(), at - open.size());
+    code = text.substr(at + enter.size());
+    return !page.empty() && !code.empty();
+}
+
+}  // namespace
+
 TfrmSignIn::TfrmSignIn() = default;
 
 TfrmSignIn::~TfrmSignIn() {
     if (window_) DestroyWindow(window_);
     delete others_;
-    if (font_) DeleteObject(font_);
+    for (HFONT font : {font_, codeFont_}) {
+        if (font) DeleteObject(font);
+    }
 }
 
 void TfrmSignIn::Open() {
@@ -31,9 +53,7 @@ void TfrmSignIn::Open() {
 void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
     Open();
     if (!window_) return;
-    SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
-    SetDlgItemTextW(window_, idAddress, WideOf("If no browser opens, go to: " + url).c_str());
-    ShowWindow(GetDlgItem(window_, idUseCode), codeOffered ? SW_SHOW : SW_HIDE);
+    ShowStep(text, url, "", codeOffered);
     answer_ = TSignInWait::swContinue;
     Poll();
 }
@@ -41,11 +61,25 @@ void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url
 void TfrmSignIn::ShowCode(const std::string& text) {
     Open();
     if (!window_) return;
-    SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
-    SetDlgItemTextW(window_, idAddress, L"");
-    ShowWindow(GetDlgItem(window_, idUseCode), SW_HIDE);
+    std::string page, code;
+    SplitCodeStep(text, page, code);
+    ShowStep(text, page, code, false);
     answer_ = TSignInWait::swContinue;
     Poll();
+}
+
+void TfrmSignIn::ShowStep(const std::string& text, const std::string& address, const std::string& code,
+                          bool codeOffered) {
+    SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
+    SetDlgItemTextW(window_, idAddressLabel, code.empty() ? L"If no browser opens, go to:" : L"Page to open:");
+    SetDlgItemTextW(window_, idAddress, WideOf(address).c_str());
+    SetDlgItemTextW(window_, idCode, WideOf(code).c_str());
+    const std::pair<int, bool> shown[] = {
+        {idAddressLabel, !address.empty()}, {idAddress, !address.empty()}, {idCopyAddress, !address.empty()},
+        {idCode, !code.empty()},           {idCopyCode, !code.empty()},   {idUseCode, codeOffered},
+    };
+    for (const auto& [id, show] : shown) ShowWindow(GetDlgItem(window_, id), show ? SW_SHOW : SW_HIDE);
+    Arrange();
 }
 
 TSignInWait TfrmSignIn::Poll() {
@@ -74,7 +108,17 @@ INT_PTR CALLBACK TfrmSignIn::DialogProc(HWND window, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<TfrmSignIn*>(GetWindowLongPtrW(window, DWLP_USER));
     if (!self) return FALSE;
     switch (message) {
+        case WM_DRAWITEM:
+            if (wParam == idCode) {
+                self->DrawCode(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+                return TRUE;
+            }
+            break;
         case WM_COMMAND:
+            if ((LOWORD(wParam) == idCopyAddress || LOWORD(wParam) == idCopyCode) && HIWORD(wParam) == BN_CLICKED) {
+                self->Copy(LOWORD(wParam) == idCopyAddress ? idAddress : idCode);
+                return TRUE;
+            }
             if (LOWORD(wParam) == idUseCode && HIWORD(wParam) == BN_CLICKED) {
                 self->answer_ = TSignInWait::swUseCode;
                 return TRUE;
@@ -98,17 +142,86 @@ INT_PTR CALLBACK TfrmSignIn::DialogProc(HWND window, UINT message, WPARAM wParam
 void TfrmSignIn::CreateControls() {
     const UINT dpi = DpiOf(window_);
     font_ = CreateFormFont(dpi);
-
-    // Client area 420 x 150, centred on the screen's work area.
-    CentreDialog(window_, 420, 150, dpi);
-    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, DWORD exStyle, int id, int x, int y,
-                    int cx, int cy) {
-        return MakeDialogControl(window_, font_, dpi, cls, text, style, exStyle, id, x, y, cx, cy);
+    codeFont_ = CreateCodeFont(dpi, 18);
+    // Created in tab order, each caption just before its field; Arrange
+    // places them.
+    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, DWORD exStyle, int id) {
+        return MakeDialogControl(window_, font_, dpi, cls, text, style, exStyle, id, 0, 0, 0, 0);
     };
-    make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, idCancel, 333, 116, 75, 25);
-    make(L"BUTTON", L"Use a code instead", WS_TABSTOP | BS_PUSHBUTTON, 0, idUseCode, 12, 116, 140, 25);
-    make(L"EDIT", L"", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, idAddress, 12, 56, 396, 48);
-    make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, idStep, 12, 12, 396, 40);
+    make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, idStep);
+    make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, idAddressLabel);
+    make(L"EDIT", L"", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE, idAddress);
+    make(L"BUTTON", L"Copy address", WS_TABSTOP | BS_PUSHBUTTON, 0, idCopyAddress);
+    HWND code = make(L"STATIC", L"", SS_OWNERDRAW | SS_NOPREFIX, 0, idCode);
+    SendMessageW(code, WM_SETFONT, reinterpret_cast<WPARAM>(codeFont_), FALSE);
+    make(L"BUTTON", L"Copy code", WS_TABSTOP | BS_PUSHBUTTON, 0, idCopyCode);
+    make(L"BUTTON", L"Use a code instead", WS_TABSTOP | BS_PUSHBUTTON, 0, idUseCode);
+    make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, idCancel);
+    Arrange();
 }
+
+void TfrmSignIn::Arrange() {
+    const UINT dpi = DpiOf(window_);
+    const int margin = Scaled(12, dpi);
+    const int width = Scaled(396, dpi);
+    const int buttonHeight = Scaled(25, dpi);
+    int y = margin;
+    const auto item = [&](int id) { return GetDlgItem(window_, id); };
+    const auto place = [&](int id, int x, int w, int h) {
+        SetWindowPos(item(id), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    const auto textOf = [&](int id) { return WideOf(WindowText(item(id))); };
+
+    const int step = WrappedTextHeight(window_, font_, textOf(idStep), width);
+    place(idStep, margin, width, step);
+    y += step + Scaled(10, dpi);
+    if (IsWindowVisible(item(idAddress))) {
+        const int caption = TextExtent(window_, font_, textOf(idAddressLabel)).cy;
+        place(idAddressLabel, margin, width, caption);
+        y += caption + Scaled(3, dpi);
+        // The field's lines as the edit breaks them inside its borders and
+        // margins; eight at most, the rest scrolls.
+        const DWORD margins = static_cast<DWORD>(SendMessageW(item(idAddress), EM_GETMARGINS, 0, 0));
+        const int frame = 2 * GetSystemMetrics(SM_CXEDGE);
+        const int inner = width - frame - LOWORD(margins) - HIWORD(margins);
+        const int lineHeight = TextExtent(window_, font_, L"Ag").cy;
+        const int lines = std::clamp(WrappedTextHeight(window_, font_, textOf(idAddress), inner) / lineHeight, 1, 8);
+        const int field = lines * lineHeight + 2 * GetSystemMetrics(SM_CYEDGE) + Scaled(2, dpi);
+        place(idAddress, margin, width, field);
+        y += field + Scaled(4, dpi);
+        place(idCopyAddress, margin + width - Scaled(100, dpi), Scaled(100, dpi), buttonHeight);
+        y += buttonHeight + Scaled(10, dpi);
+    }
+    if (IsWindowVisible(item(idCode))) {
+        const int code = TextExtent(window_, codeFont_, textOf(idCode)).cy + Scaled(12, dpi);
+        place(idCode, margin, width, code);
+        y += code + Scaled(4, dpi);
+        place(idCopyCode, margin + width - Scaled(100, dpi), Scaled(100, dpi), buttonHeight);
+        y += buttonHeight + Scaled(10, dpi);
+    }
+    y += Scaled(4, dpi);
+    place(idUseCode, margin, Scaled(140, dpi), buttonHeight);
+    place(idCancel, margin + width - Scaled(75, dpi), Scaled(75, dpi), buttonHeight);
+    y += buttonHeight + margin;
+    CentreDialogClient(window_, width + 2 * margin, y);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void TfrmSignIn::DrawCode(const DRAWITEMSTRUCT& item) {
+    // Centred, with room between the letters, so each is read apart.
+    const std::wstring code = WideOf(WindowText(item.hwndItem));
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ old = SelectObject(dc, codeFont_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetTextCharacterExtra(dc, Scaled(6, DpiOf(window_)));
+    DrawTextW(dc, code.c_str(), static_cast<int>(code.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextCharacterExtra(dc, 0);
+    SelectObject(dc, old);
+}
+
+void TfrmSignIn::Copy(int fieldId) { CopyToClipboard(window_, WindowText(GetDlgItem(window_, fieldId))); }
 
 }  // namespace tavzip::win32

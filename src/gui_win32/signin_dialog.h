@@ -1,9 +1,12 @@
 // The sign-in dialog in Win32: while the user signs in to the mail
 // provider in the browser, a small window says "Sign in to MAILBOX in your
-// browser", shows the address in a read-only field (to copy when no
-// browser opened), and offers Cancel and, where the provider allows it,
-// "Use a code instead"; with a code it shows "To sign in, open URL and
-// enter the code CODE".
+// browser", shows the address alone in a read-only field (to select, or to
+// copy with "Copy address", when no browser opened), and offers Cancel
+// and, where the provider allows it, "Use a code instead"; with a code it
+// says "To sign in, open URL and enter the code CODE", shows the page's
+// address the same way and the code large, in a spaced monospace face,
+// with "Copy code". The dialog grows to its texts: the sentence wraps and
+// the address field is as tall as its lines.
 //
 // The dialog is modeless on the dialog manager, with the program's other
 // windows disabled while it is open; the sign-in asks Poll about ten times
@@ -26,6 +29,10 @@ public:
     static constexpr int idStep = 201;
     static constexpr int idAddress = 202;
     static constexpr int idUseCode = 203;
+    static constexpr int idAddressLabel = 204;
+    static constexpr int idCopyAddress = 205;
+    static constexpr int idCode = 206;
+    static constexpr int idCopyCode = 207;
 
     TfrmSignIn();
     ~TfrmSignIn() override;
@@ -43,9 +50,16 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Open();
     void CreateControls();
+    // Shows the step's texts and the controls it has, and sizes the dialog
+    // to them.
+    void ShowStep(const std::string& text, const std::string& address, const std::string& code, bool codeOffered);
+    void Arrange();
+    void DrawCode(const DRAWITEMSTRUCT& item);
+    void Copy(int fieldId);
 
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
+    HFONT codeFont_ = nullptr;
     TThreadWindowsDisabled* others_ = nullptr;
     TSignInWait answer_ = TSignInWait::swContinue;
 };

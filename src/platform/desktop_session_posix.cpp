@@ -1,6 +1,9 @@
-// Desktop session check for X11 and Wayland hosts.
+// Desktop session check for X11 and Wayland hosts. Their desktops keep no
+// high-contrast setting of the system's: a Qt window asks its toolkit's
+// palette instead.
 
 #include "platform/desktop_session.h"
+#include "platform/desktop_session_host.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -24,5 +27,7 @@ std::string MissingDesktopReason() {
     if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return {};
     return "There is no desktop to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).";
 }
+
+bool SystemHighContrastOn() { return false; }
 
 }  // namespace tavzip

@@ -53,9 +53,14 @@ TEST(AuthenticateDialogWin32Test, LayoutAndTheOkRule) {
               std::tuple{TfrmAuthenticate::idPasswordLabel, TfrmAuthenticate::idPassword, "Password: "}}) {
             const RECT l = testing::ChildRect(GetDlgItem(dialog, label));
             EXPECT_EQ(l.right, testing::ChildRect(GetDlgItem(dialog, edit)).left - 3);
-            EXPECT_EQ(testing::TextOf(GetDlgItem(dialog, label)), text);
+            // The caption comes just before its edit, and its mnemonic
+            // (the caption's first letter) goes to it.
+            EXPECT_EQ(testing::TextOf(GetDlgItem(dialog, label)), std::string("&") + text);
+            EXPECT_EQ(GetWindow(GetDlgItem(dialog, edit), GW_HWNDPREV), GetDlgItem(dialog, label));
         }
-        EXPECT_EQ(testing::FontOf(GetDlgItem(dialog, TfrmAuthenticate::idUser)).Face, "MS Sans Serif");
+        for (const int id : {TfrmAuthenticate::idUser, TfrmAuthenticate::idUserLabel, IDOK}) {
+            testing::ExpectFormFont(testing::FontOf(GetDlgItem(dialog, id)), 96);
+        }
         EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), IDOK) << "OK is the default button";
         EXPECT_EQ(SendMessageW(GetDlgItem(dialog, TfrmAuthenticate::idPassword), EM_GETPASSWORDCHAR, 0, 0), '*');
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, TfrmAuthenticate::idUser));

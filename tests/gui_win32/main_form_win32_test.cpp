@@ -53,6 +53,11 @@ protected:
         return form;
     }
     static bool Enabled(TMainForm& form, const char* name) { return IsWindowEnabled(form.Control(name)) != FALSE; }
+    // A caption as it reads, without the "&" that marks its mnemonic.
+    static std::string WithoutMnemonic(std::string caption) {
+        if (const size_t at = caption.find('&'); at != std::string::npos) caption.erase(at, 1);
+        return caption;
+    }
     static std::string Text(TMainForm& form, const char* name) { return testing::TextOf(form.Control(name)); }
 };
 
@@ -73,18 +78,26 @@ TEST_F(MainFormWin32Test, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFon
             EXPECT_EQ(r.right - r.left, row.Width);
             EXPECT_EQ(r.bottom - r.top, row.Height);
         } else {
+            const bool mnemonic = !(GetWindowLongPtrW(w, GWL_STYLE) & SS_NOPREFIX);
             const SIZE text = win32::TextExtent(w, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)),
-                                                WideOf(DesignedText(row)));
+                                                WideOf(testing::TextOf(w)), mnemonic);
             EXPECT_EQ(r.right - r.left, text.cx) << "label sized to its text";
             EXPECT_GT(r.bottom - r.top, 0);
         }
-        EXPECT_EQ(testing::TextOf(w), DesignedText(row));
+        // The designed text, a caption with its mnemonic; the folder button
+        // and the meters hold the names a screen reader gives them.
+        if (row.Kind == TControlKind::ckMeter) {
+            EXPECT_EQ(testing::TextOf(w), DesignedText((&row)[-1])) << "named by the caption before it";
+        } else if (std::string_view(row.Name) == "btnSFolder") {
+            EXPECT_EQ(testing::TextOf(w), row.Hint);
+        } else {
+            EXPECT_EQ(WithoutMnemonic(testing::TextOf(w)), WithoutMnemonic(DesignedText(row)));
+        }
         EXPECT_EQ(testing::TooltipOf(form->Tooltips(), form->Handle(), w), row.Tooltip());
         EXPECT_EQ(form->Hint(row.Name), row.Hint);
         const testing::TFontSeen font = testing::FontOf(w);
         if (row.Kind != TControlKind::ckMeter) {
-            EXPECT_EQ(font.Face, TMainFormDesign::FontName);
-            EXPECT_EQ(font.Height, -MulDiv(TMainFormDesign::FontSize, 96, 72)) << "the form font at 96 DPI";
+            testing::ExpectFormFont(font, 96);
             EXPECT_EQ(font.Bold, row.Bold);
         }
         EXPECT_EQ(IsWindowEnabled(w) != FALSE, row.Enabled) << "at start";
@@ -368,7 +381,7 @@ TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStarts
     std::string startedAt;
     int opening = 0;
     TModalResponder responder([&](HWND modal) {
-        EXPECT_EQ(testing::TextOf(modal), "Folder Browser");
+        EXPECT_EQ(testing::TextOf(modal), "Select folder containing Korvane data") << "the title says what for";
         EXPECT_EQ(GetWindow(modal, GW_OWNER), form->Handle()) << "owned by the main window";
         startedAt = form->StatusBarText();
         if (++opening == 1) {
@@ -441,6 +454,7 @@ TEST_F(MainFormWin32Test, CopyFilePicksTheFolderInTheBrowserAndKeepsItInTheStatu
     installation.Drive.MakeFolder("Copies");
     auto form = MakeForm(installation);
     TModalResponder responder([&](HWND modal) {
+        EXPECT_EQ(testing::TextOf(modal), "Select folder to copy zip file to") << "the title says what for";
         SelectInBrowser(modal, form->Browser(), "T:\\Copies");
         testing::Click(ButtonOf(modal, IDOK));
     });

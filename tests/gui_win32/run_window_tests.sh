@@ -6,6 +6,8 @@
 # empty folder, and Debian's aiosmtpd accepting the login librarian / s3cret,
 # named to the tests in TAVZIP_AIOSMTPD_PORT and TAVZIP_AIOSMTPD_OUT.
 # TAVZIP_SCREENSHOT_DIR, when set, is passed on as a Windows path.
+# TAVZIP_WINDOW_DPI, when set (192 for 200 %), is the prefix's screen DPI,
+# on a screen and desktop large enough for the windows at that size.
 set -euo pipefail
 program=$(readlink -f "$1")
 shift
@@ -34,7 +36,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # A display of our own.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+dpi=${TAVZIP_WINDOW_DPI:-96}
+screen=1280x1024 desktop=1024x768
+if [ "$dpi" -gt 96 ]; then screen=2560x2048 desktop=2400x1900; fi
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -47,12 +52,15 @@ cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # A virtual desktop gives the windows their frames; it is set while no
 # program of the prefix runs, so that the desktop starts with it.
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$desktop" /f >/dev/null 2>&1
+if [ "$dpi" != 96 ]; then
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+fi
 "$server" -w
 "$server" -p
 # One small program holds the desktop for the run, so that the window
 # program started after it finds the desktop ready.
-"$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
+"$wine" explorer /desktop=Default,"$desktop" >/dev/null 2>&1 &
 pids+=($!)
 
 # Drive T:, the tests' drive.

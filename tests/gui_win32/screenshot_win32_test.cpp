@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "gui_win32/authenticate_dialog.h"
 #include "gui_win32/main_form.h"
 #include "gui_win32/signin_dialog.h"
+#include "platform/desktop_session.h"
 #include "support/app_fixtures.h"
 #include "window_test_support.h"
 
@@ -266,17 +268,51 @@ TEST(ScreenshotWin32Test, MainWindowWhileSendingAndTheStopQuestion) {
     EXPECT_TRUE(form.Closed());
 }
 
-// The sign-in dialog as Send shows it for a Microsoft 365 mailbox.
+// The sign-in dialog as Send shows it for a Microsoft 365 mailbox, and
+// after "Use a code instead".
 TEST(ScreenshotWin32Test, SignInDialog) {
     const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
     win32::TfrmSignIn dialog;
     dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
                            "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
-                           "response_type=code&client_id=...",
+                           "response_type=code&client_id=0c4f6a2e-7d1b-4a9e-b3c5-8f2d6e1a9b70&redirect_uri=http%3A%2F%2F"
+                           "localhost%3A52817&scope=https%3A%2F%2Foutlook.office.com%2FSMTP.Send%20offline_access",
                            true);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_dialog.bmp"));
+    dialog.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code HX7K-2QMP");
+    Settle();
+    ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_code.bmp"));
+}
+
+// The main window under a high-contrast scheme (white on black): the
+// system's colours, which the window takes when told high contrast is on.
+TEST(ScreenshotWin32Test, MainWindowUnderHighContrast) {
+    const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
+    const int elements[] = {COLOR_BTNFACE, COLOR_BTNTEXT,  COLOR_WINDOW,   COLOR_WINDOWTEXT, COLOR_HIGHLIGHT,
+                            COLOR_HIGHLIGHTTEXT, COLOR_3DFACE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_GRAYTEXT};
+    const COLORREF scheme[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0, 0, 0),   RGB(255, 255, 255),
+                               RGB(26, 235, 255),  RGB(0, 0, 0),       RGB(0, 0, 0),   RGB(255, 255, 255),
+                               RGB(255, 255, 255), RGB(63, 242, 63)};
+    COLORREF before[std::size(elements)];
+    for (size_t i = 0; i < std::size(elements); ++i) before[i] = GetSysColor(elements[i]);
+    testing::TSampleInstallation installation;
+    win32::TMainFormSettings settings;
+    settings.ExecutablePath = installation.ProgramPath;
+    win32::TMainForm form(std::move(settings));
+    testing::TModalResponder responder;
+    form.FormCreate();
+    form.Show();
+    testing::TypeText(form.Control("edtID"), "52417");
+    SetHighContrastAnswer(true);
+    SetSysColors(static_cast<int>(std::size(elements)), elements, scheme);  // tells the windows
+    form.MeterChanged(TMeter::AbMeter2, 60);
+    Settle();
+    EXPECT_TRUE(SaveScreenArea(form.Handle(), std::string(folder) + "\\windows_main_window_high_contrast.bmp"));
+    SetSysColors(static_cast<int>(std::size(elements)), elements, before);
+    SetHighContrastAnswer(std::nullopt);
 }
 
 }  // namespace

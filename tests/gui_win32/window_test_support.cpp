@@ -1,5 +1,7 @@
 #include "window_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
 #include <shlobj.h>
 
@@ -52,6 +54,17 @@ bool IsClass(HWND window, const wchar_t* name) {
     return lstrcmpiW(cls, name) == 0;
 }
 
+// A message box: a dialog that is neither the authentication dialog nor a
+// folder browser (whose title says what the folder is for; its tree tells
+// it apart).
+bool IsMessageBox(HWND dialog) {
+    if (TextOf(dialog) == "Mail Authentication") return false;
+    for (HWND child : ChildrenOf(dialog)) {
+        if (IsClass(child, WC_TREEVIEWW)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string TextOf(HWND window) {
@@ -82,7 +95,29 @@ TFontSeen FontOf(HWND control) {
     seen.Face = Utf8Of(std::wstring(logFont.lfFaceName));
     seen.Height = logFont.lfHeight;
     seen.Bold = logFont.lfWeight >= FW_BOLD;
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = L"";
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    seen.DrawnFace = Utf8Of(std::wstring(face));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    seen.Outline = (metrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
+    seen.EmHeight = metrics.tmHeight - metrics.tmInternalLeading;
+    seen.DrawnBold = metrics.tmWeight >= FW_BOLD;
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
     return seen;
+}
+
+void ExpectFormFont(const TFontSeen& font, int dpi) {
+    EXPECT_TRUE(font.Face == "Microsoft Sans Serif" || font.Face == TMainFormDesign::FontName ||
+                font.Face == "Tahoma")
+        << font.Face;
+    EXPECT_EQ(font.DrawnFace, font.Face) << "the face asked for is the face drawn";
+    EXPECT_TRUE(font.Outline) << "an outline face grows with the DPI";
+    EXPECT_EQ(font.Height, -MulDiv(TMainFormDesign::FontSize, dpi, 72)) << "8 points at " << dpi << " DPI";
+    EXPECT_EQ(font.EmHeight, MulDiv(TMainFormDesign::FontSize, dpi, 72)) << "drawn at that size";
 }
 
 std::string TooltipOf(HWND tooltips, HWND owner, HWND control) {
@@ -122,7 +157,7 @@ void TModalResponder::Poll() {
         if (dialog == handled_ || !IsWindowEnabled(dialog)) continue;
         handled_ = dialog;
         const std::string title = TextOf(dialog);
-        if (title != "Mail Authentication" && title != "Folder Browser") {
+        if (IsMessageBox(dialog)) {
             TSeenBox box{title, "", false};
             for (HWND child : ChildrenOf(dialog)) {
                 if (!IsClass(child, L"Static") || !IsWindowVisible(child)) continue;

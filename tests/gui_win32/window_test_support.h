@@ -30,13 +30,23 @@ void TypeText(HWND control, const std::string& text);
 void Click(HWND button);
 // A child's rectangle in its parent's client coordinates.
 RECT ChildRect(HWND child);
-// The face name, height and weight of the font a control draws with.
+// The face name, height and weight of the font a control draws with, as
+// asked for, and the face the system drew it with: its name, whether it is
+// an outline face, its em height in pixels, whether it is bold.
 struct TFontSeen {
     std::string Face;
     int Height = 0;
     bool Bold = false;
+    std::string DrawnFace;
+    bool Outline = false;
+    int EmHeight = 0;
+    bool DrawnBold = false;
 };
 TFontSeen FontOf(HWND control);
+// Expects the form font at dpi: an outline face of the designed face's
+// metrics ("Microsoft Sans Serif", the designed face, or Tahoma where the
+// system has neither as outlines), drawn as asked, 8 points high at dpi.
+void ExpectFormFont(const TFontSeen& font, int dpi);
 // The tooltip text a tooltip window holds for a control of owner; empty
 // when it holds none.
 std::string TooltipOf(HWND tooltips, HWND owner, HWND control);
