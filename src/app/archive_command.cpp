@@ -196,7 +196,7 @@ TCommandResult TfrmMain::ZipFiles() {
     }
 
     // Only now, with the new archive in place, do the earlier ones go; one
-    // that stays is listed again below.
+    // that stays is listed again by the scan below.
     DeleteEarlierArchives(ArchiveList, fileName);
     ArchiveList.Clear();
     View().ShowMessage("Archive " + fileName + " created successfully.");
