@@ -31,6 +31,70 @@
 
 namespace tavzip {
 
+namespace {
+
+// Ends a command that refuses to go on: a beep and the error message.
+TCommandResult Refuse(TMainWindowView& view, const std::string& message) {
+    view.Beep();
+    view.ShowErrorMessage(message);
+    return TCommandResult::crFailed;
+}
+
+// Why the three data files of the Backup folder cannot be packed: the first
+// one that is missing or is not a regular file; empty when all three can.
+std::string DataFilesProblem(const std::string& backupFolder) {
+    for (size_t i = 0; i <= 2; ++i) {
+        const std::string path = backupFolder + DataFileNames[i];
+        if (!FileExists(path)) return texts::UnableToLocate + path;
+        if (!IsRegularFile(path)) return texts::UnableToUse + path + texts::NotARegularFile;
+    }
+    return {};
+}
+
+// Why the run may not write in the program's folder: another run holds its
+// lock, or no lock file can be made there (and so no archive either); empty
+// when the lock is held.
+std::string LockProblem(const TFolderLock& lock, const std::string& fileName, const std::string& exeFolder) {
+    if (lock.State() == TFolderLock::TState::lsBusy) return texts::AnotherRun;
+    if (!lock.Held())
+        return texts::UnableToCreate + fileName + "\r\n" + lock.Reason() + "\r\n" +
+               texts::ProgramFolderNotWritable(exeFolder);
+    return {};
+}
+
+// Removes what killed runs left: every unfinished archive of this program in
+// the folder (with the lock held no other run is building one here), and
+// whatever stands at the temporary name building, a link leading nowhere
+// included (the search does not list one), so that the zipper makes the file
+// new, following nothing.
+void RemoveLeftovers(const std::string& exeFolder, const std::string& building) {
+    for (const TSearchRec& left : FindFiles(exeFolder + "~TAV*.ZIP", 0))
+        if (IsTemporaryArchiveName(left)) DeleteFile(exeFolder + left.Name);
+    DeleteFile(building);
+}
+
+// Why an archive that the zipper reports complete still cannot be called a
+// success: the first data file it does not hold, or holds as failed; empty
+// when all three are in it.
+std::string MissingItemCause(const TAbArchive& archive, const std::string& backupFolder) {
+    for (size_t i = 0; i <= 2; ++i) {
+        const int index = archive.IndexOfName(DataFileNames[i]);
+        if (index < 0 || archive.ItemAt(index)->PendingAction == iaFailed)
+            return backupFolder + DataFileNames[i] + ": not found when it was to be added";
+    }
+    return {};
+}
+
+// Deletes the archives listed before this run, except the one of its own
+// name (a run within the same minute replaced it, and it is kept). A
+// read-only one stays (the drive layer refuses to delete it).
+void DeleteEarlierArchives(const TArchiveList& list, const std::string& fileName) {
+    for (const std::string& path : list.Items())
+        if (TArchiveList::Compare(path, fileName) != 0) DeleteFile(path);
+}
+
+}  // namespace
+
 void TfrmMain::ReleaseArchive() {
     try {
         AbZipper1_.SetFileName("");
@@ -40,131 +104,100 @@ void TfrmMain::ReleaseArchive() {
     }
 }
 
-TCommandResult TfrmMain::ZipFiles() {
-    if (ExeFolder.empty()) {  // no drive holds the program: nowhere to write
-        View().Beep();
-        View().ShowErrorMessage(texts::NoProgramFolder);
-        return TCommandResult::crFailed;
-    }
-    std::string problem = ScisIdProblem(ScisId);
+std::string TfrmMain::NewArchivePath() const {
     const TLocalDateTime now = Now();
-    const std::string fileName =
-        ExeFolder + ArchiveFileName(ScisId, now.year, now.month, now.day, now.hour, now.minute);
-    if (problem.empty()) problem = ArchivePathProblem(fileName);
-    if (!problem.empty()) {
-        View().Beep();
-        View().ShowErrorMessage(problem);
-        return TCommandResult::crFailed;
-    }
+    return ExeFolder + ArchiveFileName(ScisId, now.year, now.month, now.day, now.hour, now.minute);
+}
 
-    for (size_t i = 0; i <= 2; ++i) {
-        const std::string path = BackupFolder + DataFileNames[i];
-        if (!FileExists(path)) {
-            View().Beep();
-            View().ShowErrorMessage(texts::UnableToLocate + path);
-            return TCommandResult::crFailed;
-        }
-        if (!IsRegularFile(path)) {
-            View().Beep();
-            View().ShowErrorMessage(texts::UnableToUse + path + texts::NotARegularFile);
-            return TCommandResult::crFailed;
-        }
-    }
-
-    // One zip or copy at a time in the program's folder: another run's
-    // unfinished archive is never taken for a killed run's leftover, and two
-    // runs never write one name. A folder where no lock file can be made is
-    // one the archive cannot be written to either.
-    const TFolderLock lock(ExeFolder, kRunLockFileName);
-    if (lock.State() == TFolderLock::TState::lsBusy) {
-        View().Beep();
-        View().ShowErrorMessage(texts::AnotherRun);
-        return TCommandResult::crFailed;
-    }
-    if (!lock.Held()) {
-        View().Beep();
-        View().ShowErrorMessage(texts::UnableToCreate + fileName + "\r\n" + lock.Reason() + "\r\n" +
-                                texts::ProgramFolderNotWritable(ExeFolder));
-        return TCommandResult::crFailed;
-    }
-
-    ReleaseArchive();
-    // A run that fails removes its own unfinished archive; one that was
-    // killed cannot, and the next run removes what it left. With the lock
-    // held no other run is building one here, so every unfinished archive
-    // of this program in the folder is a leftover.
-    for (const TSearchRec& left : FindFiles(ExeFolder + "~TAV*.ZIP", 0))
-        if (IsTemporaryArchiveName(left)) DeleteFile(ExeFolder + left.Name);
-    const std::string building = TemporaryArchiveName(fileName);
-    // A link at the temporary name (one leading nowhere is not listed above)
-    // goes; the zipper then makes the file new, following nothing.
-    DeleteFile(building);
-    // Interrupted from here on, the program removes the unfinished archive.
-    const TRemoveOnInterrupt unfinished(building);
+std::string TfrmMain::OpenNewArchive(const std::string& building, const std::string& fileName) {
     try {
         AbZipper1_.SetFileName(building);
+        return {};
     } catch (const std::exception& e) {
         DeleteFile(building);
-        View().Beep();
-        View().ShowErrorMessage(texts::UnableToCreate + fileName + "\r\n" + e.what());
-        return TCommandResult::crFailed;
+        return texts::UnableToCreate + fileName + "\r\n" + e.what();
     }
+}
 
-    bool added = false;
-    std::string cause;
+bool TfrmMain::AddDataFiles(std::string& cause) {
     SetCursor(TCursorShape::crHourGlass);
-    {
-        TScopeGuard restore([this] {
-            SetCursor(TCursorShape::crDefault);
-            ClearMeters();
-            SetStatusText("");
-        });
-        try {
-            itemFailed_ = false;
-            for (size_t i = 0; i <= 2; ++i) {
-                const std::string path = BackupFolder + DataFileNames[i];
-                SetStatusText(texts::Compressing + path);
-                View().RepaintStatusBar();
-                AbZipper1_.AddMatchingFiles(path, 0);
-                if (itemFailed_) {
-                    const TAbArchive* archive = AbZipper1_.Archive();
-                    cause = path + ": " + (archive != nullptr ? archive->ItemFailureCause : std::string());
-                    break;
-                }
+    TScopeGuard restore([this] {
+        SetCursor(TCursorShape::crDefault);
+        ClearMeters();
+        SetStatusText("");
+    });
+    try {
+        itemFailed_ = false;
+        for (size_t i = 0; i <= 2; ++i) {
+            const std::string path = BackupFolder + DataFileNames[i];
+            SetStatusText(texts::Compressing + path);
+            View().RepaintStatusBar();
+            AbZipper1_.AddMatchingFiles(path, 0);
+            if (itemFailed_) {
+                const TAbArchive* archive = AbZipper1_.Archive();
+                cause = path + ": " + (archive != nullptr ? archive->ItemFailureCause : std::string());
+                return false;
             }
-            const TAbArchive* archive = AbZipper1_.Archive();
-            added = !itemFailed_ && archive != nullptr;
-            for (size_t i = 0; added && i <= 2; ++i) {
-                const int index = archive->IndexOfName(DataFileNames[i]);
-                added = index >= 0 && archive->ItemAt(index)->PendingAction != iaFailed;
-                if (!added) cause = BackupFolder + DataFileNames[i] + ": not found when it was to be added";
-            }
-            if (added) AbZipper1_.SetFileName("");  // saved already; the file is let go for the rename
-        } catch (const std::exception& e) {
-            added = false;
-            if (cause.empty()) cause = e.what();
         }
+        const TAbArchive* archive = AbZipper1_.Archive();
+        if (archive == nullptr) return false;
+        cause = MissingItemCause(*archive, BackupFolder);
+        if (!cause.empty()) return false;
+        AbZipper1_.SetFileName("");  // saved already; the file is let go for the rename
+        return true;
+    } catch (const std::exception& e) {
+        if (cause.empty()) cause = e.what();
+        return false;
     }
+}
+
+bool TfrmMain::BuildArchive(const std::string& building, const std::string& fileName, std::string& cause) {
+    bool added = AddDataFiles(cause);
     ReleaseArchive();
     if (added && !RenameFileReplacing(building, fileName)) {
         added = false;
         cause = "The new archive could not take the name " + fileName +
                 " (a read-only file or a folder of that name stands in the way).";
     }
+    return added;
+}
 
-    if (!added) {
+TCommandResult TfrmMain::ZipFiles() {
+    if (ExeFolder.empty()) return Refuse(View(), texts::NoProgramFolder);  // no drive holds the program
+    std::string problem = ScisIdProblem(ScisId);
+    const std::string fileName = NewArchivePath();
+    if (problem.empty()) problem = ArchivePathProblem(fileName);
+    if (problem.empty()) problem = DataFilesProblem(BackupFolder);
+    if (!problem.empty()) return Refuse(View(), problem);
+
+    // One zip or copy at a time in the program's folder: another run's
+    // unfinished archive is never taken for a killed run's leftover, and two
+    // runs never write one name.
+    const TFolderLock lock(ExeFolder, kRunLockFileName);
+    problem = LockProblem(lock, fileName, ExeFolder);
+    if (!problem.empty()) return Refuse(View(), problem);
+
+    ReleaseArchive();
+    // A run that fails removes its own unfinished archive; one that was
+    // killed cannot, and the next run removes what it left.
+    const std::string building = TemporaryArchiveName(fileName);
+    RemoveLeftovers(ExeFolder, building);
+    // Interrupted from here on, the program removes the unfinished archive.
+    const TRemoveOnInterrupt unfinished(building);
+    problem = OpenNewArchive(building, fileName);
+    if (!problem.empty()) return Refuse(View(), problem);
+
+    std::string cause;
+    if (!BuildArchive(building, fileName, cause)) {
         DeleteFile(building);
         View().Beep();
         View().ShowFailure(texts::UnableToCreate + fileName, cause);
         return TCommandResult::crFailed;
     }
 
-    // Only now, with the new archive in place, do the earlier ones go. A
-    // read-only one stays (the drive layer refuses to delete it), and is
-    // listed again below. A run within the same minute has replaced the
-    // archive of its own name, which is kept.
-    for (const std::string& path : ArchiveList.Items())
-        if (TArchiveList::Compare(path, fileName) != 0) DeleteFile(path);
+    // Only now, with the new archive in place, do the earlier ones go; one
+    // that stays is listed again by the scan below.
+    DeleteEarlierArchives(ArchiveList, fileName);
     ArchiveList.Clear();
     View().ShowMessage("Archive " + fileName + " created successfully.");
     ScanArchives();

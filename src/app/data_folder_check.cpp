@@ -39,6 +39,28 @@ std::string BackupText(const std::string& stamp, const TCalendarDate& startDate)
     return dateText + " at " + timeText;
 }
 
+// The first of the five files an installation must hold that is missing:
+// $Details.txt in the Backup folder, the other four in the data folder; empty
+// when all are there.
+std::string MissingInstallationFile(const std::string& dataFolder, const std::string& backupFolder) {
+    for (size_t i = 0; i < DataFileNames.size(); ++i) {
+        const std::string path = (i == 0 ? backupFolder : dataFolder) + DataFileNames[i];
+        if (!FileExists(path)) return path;
+    }
+    return {};
+}
+
+// Reads the first two lines of $Details.txt: the school's title into title
+// as soon as it is read, the backup stamp into stamp (empty when the file has
+// fewer lines). Throws when the file cannot be read.
+void ReadDetails(const std::string& path, std::string& title, std::string& stamp) {
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    TStAnsiTextStream reader(file);
+    if (reader.AtEndOfStream()) return;
+    title = reader.ReadLine(kDetailsLineMaxLength);
+    if (!reader.AtEndOfStream()) stamp = reader.ReadLine(kDetailsLineMaxLength);
+}
+
 }  // namespace
 
 // The "Port" setting: a decimal or "0x" hexadecimal number, 25 when it is
@@ -65,6 +87,85 @@ void ReadMailPort(const std::string& setting, int32_t& port, std::string& proble
     }
 }
 
+bool TfrmMain::FindInstallationFiles() {
+    const std::string missing = MissingInstallationFile(DataFolder, BackupFolder);
+    if (missing.empty()) return true;
+    View().Beep();
+    View().ShowMessage(texts::UnableToLocate + missing);
+    ForgetCheck();
+    DataFolder.clear();
+    SetText(TControl::edtData, "");
+    return false;
+}
+
+void TfrmMain::LoadMailSettings() {
+    try {
+        const TIniFile settings(DataFolder + DataFileNames[3]);
+        MailHost = settings.ReadString("MailSender", "Host", "");
+        ReadMailPort(settings.ReadString("MailSender", "Port", ""), MailPort, MailPortProblem);
+        MailFrom = settings.ReadString("MailSender", "From", "");
+        MailAuthenticate = settings.ReadBool("MailSender", "Authenticate", false);
+        if (settings.Truncated()) View().ShowMessage(texts::SettingsCut(settings.FileName()));
+    } catch (const std::exception&) {
+        MailHost.clear();
+        MailPort = 25;
+        MailPortProblem.clear();
+        MailFrom.clear();
+        MailAuthenticate = false;
+    }
+    if (MailHost.empty() || MailFrom.empty()) {
+        View().Beep();
+        View().ShowMessage(texts::MailNotConfigured);
+    }
+}
+
+bool TfrmMain::ShowBackupDetails(const std::string& details) {
+    std::string stamp;
+    try {
+        ReadDetails(details, DetailsTitle, stamp);
+    } catch (const std::exception&) {
+        ForgetCheck();
+        View().ShowMessage(texts::UnableToRead + details);
+        UpdateButtons();
+        return false;
+    }
+    if (stamp.empty()) return true;
+    const std::string shown = BackupText(stamp, startDate_);
+    if (shown.empty()) {
+        ForgetCheck();
+        View().Beep();
+        View().ShowMessage(texts::BadBackupDate + details + texts::NoBackupDate);
+        UpdateButtons();
+        return false;
+    }
+    SetText(TControl::lblBU, shown);
+    return true;
+}
+
+void TfrmMain::ShowUtilitiesVersion() {
+    try {
+        versionInfo_.SetFileName(DataFolder + DataFileNames[4]);
+        SetText(TControl::lblVers, versionInfo_.FileVersion());
+    } catch (const std::exception&) {
+        versionUnreadable_ = true;
+        throw;
+    }
+}
+
+TCommandResult TfrmMain::CheckInstallation() {
+    if (!FindInstallationFiles()) return TCommandResult::crFailed;
+    LoadMailSettings();
+    // $Details.txt may have gone since it was found; then both labels stay
+    // empty and the buttons are updated all the same.
+    const std::string details = BackupFolder + DataFileNames[0];
+    if (FileExists(details)) {
+        if (!ShowBackupDetails(details)) return TCommandResult::crFailed;
+        ShowUtilitiesVersion();
+    }
+    UpdateButtons();
+    return TCommandResult::crSucceeded;
+}
+
 TCommandResult TfrmMain::CheckDataFolder() {
     DetailsTitle.clear();
     versionUnreadable_ = false;
@@ -88,76 +189,8 @@ TCommandResult TfrmMain::CheckDataFolder() {
             SetStatusText("");
             View().RepaintStatusBar();
         });
-
         try {
-            for (size_t i = 0; i < DataFileNames.size(); ++i) {
-                const std::string& where = i == 0 ? BackupFolder : DataFolder;
-                if (!FileExists(where + DataFileNames[i])) {
-                    View().Beep();
-                    View().ShowMessage(texts::UnableToLocate + where + DataFileNames[i]);
-                    ForgetCheck();
-                    DataFolder.clear();
-                    SetText(TControl::edtData, "");
-                    return TCommandResult::crFailed;
-                }
-            }
-
-            try {
-                const TIniFile settings(DataFolder + DataFileNames[3]);
-                MailHost = settings.ReadString("MailSender", "Host", "");
-                ReadMailPort(settings.ReadString("MailSender", "Port", ""), MailPort, MailPortProblem);
-                MailFrom = settings.ReadString("MailSender", "From", "");
-                MailAuthenticate = settings.ReadBool("MailSender", "Authenticate", false);
-                if (settings.Truncated()) View().ShowMessage(texts::SettingsCut(settings.FileName()));
-            } catch (const std::exception&) {
-                MailHost.clear();
-                MailPort = 25;
-                MailPortProblem.clear();
-                MailFrom.clear();
-                MailAuthenticate = false;
-            }
-            if (MailHost.empty() || MailFrom.empty()) {
-                View().Beep();
-                View().ShowMessage(texts::MailNotConfigured);
-            }
-
-            const std::string details = BackupFolder + DataFileNames[0];
-            if (FileExists(details)) {
-                std::string stamp;
-                try {
-                    TFileStream file(details, fmOpenRead | fmShareDenyWrite);
-                    TStAnsiTextStream reader(file);
-                    if (!reader.AtEndOfStream()) {
-                        DetailsTitle = reader.ReadLine(kDetailsLineMaxLength);
-                        if (!reader.AtEndOfStream()) stamp = reader.ReadLine(kDetailsLineMaxLength);
-                    }
-                } catch (const std::exception&) {
-                    ForgetCheck();
-                    View().ShowMessage(texts::UnableToRead + details);
-                    UpdateButtons();
-                    return TCommandResult::crFailed;
-                }
-                if (!stamp.empty()) {
-                    const std::string shown = BackupText(stamp, startDate_);
-                    if (shown.empty()) {
-                        ForgetCheck();
-                        View().Beep();
-                        View().ShowMessage(texts::BadBackupDate + details + texts::NoBackupDate);
-                        UpdateButtons();
-                        return TCommandResult::crFailed;
-                    }
-                    SetText(TControl::lblBU, shown);
-                }
-                try {
-                    versionInfo_.SetFileName(DataFolder + DataFileNames[4]);
-                    SetText(TControl::lblVers, versionInfo_.FileVersion());
-                } catch (const std::exception&) {
-                    versionUnreadable_ = true;
-                    throw;
-                }
-            }
-            UpdateButtons();
-            result = TCommandResult::crSucceeded;
+            result = CheckInstallation();
         } catch (const std::exception& e) {
             unhandledError = e.what();
         }

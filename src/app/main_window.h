@@ -7,8 +7,8 @@
 // newest archive, copy it to a folder, open the upload page, pick the data
 // folder. Everything the user sees or answers goes through the services
 // (TMainWindowServices): the view, the folder browser, the credentials
-// dialog and the shell. The window program, the command-line program and
-// the tests each supply their own.
+// dialog, the sign-in dialog and the shell. The window program, the
+// command-line program and the tests each supply their own.
 //
 // The window owns one zipper with two meter links, one SMTP client and one
 // message for its whole life; the zipper keeps the last archive open
@@ -327,6 +327,32 @@ private:
     TMainWindowView& View() { return *services_.View; }
     TCommandResult CheckDataFolder();
     TCommandResult ZipFiles();
+    // The data folder check's steps, run in turn by CheckInstallation once
+    // the folders are set and the hourglass shows; an error of the version
+    // reader passes through them to CheckDataFolder.
+    TCommandResult CheckInstallation();
+    // Whether the five files are there; else reports the first missing one
+    // and forgets the check, emptying the data field.
+    bool FindInstallationFiles();
+    // Loads the mail settings of PELEDIT.INI (the defaults when it cannot be
+    // read) and says when mail is not configured.
+    void LoadMailSettings();
+    // Reads the title and the stamp of $Details.txt and shows the backup
+    // time; false after a failure it has reported.
+    bool ShowBackupDetails(const std::string& details);
+    // Shows the version of PelUtil.exe; notes and rethrows the reader's error.
+    void ShowUtilitiesVersion();
+    // The archive command's steps. The archive's full name for this minute.
+    std::string NewArchivePath() const;
+    // Opens the new archive under its temporary name building; when it cannot
+    // be made, removes the file and returns the message to show.
+    std::string OpenNewArchive(const std::string& building, const std::string& fileName);
+    // Adds the three data files, the hourglass, status and meters shown
+    // meanwhile; false with the cause when the saved archive lacks any.
+    bool AddDataFiles(std::string& cause);
+    // AddDataFiles, then lets go of the archive and renames it from building
+    // to fileName; false with the cause when it did not get there.
+    bool BuildArchive(const std::string& building, const std::string& fileName, std::string& cause);
     TCommandResult SendMail();
     // Connect and Send, and with sign-in one renewal and retry after a
     // refused login; false with the error's text when not sent, or with

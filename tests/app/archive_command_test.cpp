@@ -156,7 +156,9 @@ TEST_F(ArchiveCommandTest, AnIdThatCannotBeAFileNameIsRefusedBeforeAnythingIsDel
 // beside the message (the command line prints it). A file the zipper
 // cannot read when it saves is dropped from the archive and reported
 // through the item failure event only; the command must not call that
-// archive a success.
+// archive a success. An unfinished archive that cannot even be made (a
+// folder stands at its name) stops the run before the hourglass, the
+// host's reason in the error box below the usual line.
 TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehind) {
     const auto host = [this](const std::string& relative) { return installation_.Drive.HostPath(relative); };
     const std::string cat = host("Pelmark/Backup/CAT.DBF");
@@ -203,6 +205,9 @@ TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehi
         {"CAT.DBF grows while it is packed", "12345", nullptr, "CAT.DBF",
          [&] { testing::WriteHostFile(cat, testing::ReadHostFile(cat) + "one more record"); }, newArchive,
          "T:\\Pelmark\\Backup\\CAT.DBF: The file changed while it was being read"},
+        {"a folder at the unfinished archive's name", "12345",
+         [&] { installation_.Drive.MakeFolder("Program/~TAV12345-2612150905.ZIP"); }, "", nullptr,
+         newArchive + "\r\nCannot create file \"T:\\Program\\~TAV12345-2612150905.ZIP\". The file exists.", ""},
         {"a folder where the archive would go", "12345",
          [&] { installation_.Drive.MakeFolder("Program/TAV12345-2612150905.ZIP"); }, "", nullptr, newArchive,
          "The new archive could not take the name T:\\Program\\TAV12345-2612150905.ZIP"},
