@@ -11,6 +11,7 @@
 #include "platform/random_bytes.h"
 #include "platform/scope_guard.h"
 #include "platform/secret_store.h"
+#include "platform/text.h"
 #include "signin/form_text.h"
 #include "signin/sha256.h"
 
@@ -19,6 +20,11 @@ namespace tavzip {
 namespace signin_texts {
 std::string SignInTo(const std::string& mailbox) { return "Sign in to " + mailbox + " in your browser"; }
 std::string NotSignedIn(const std::string& mailbox) { return "Not signed in as " + mailbox + "."; }
+std::string WrongAccount(const std::string& account, const std::string& mailbox) {
+    return "You signed in as " + account + ", but " + kSignInFileName + " names " + mailbox +
+           " as the mailbox. Sign in as " + mailbox + ", or, if " + account + " is the mailbox, write Mailbox=" +
+           account + ".";
+}
 std::string NoLongerValid(const std::string& mailbox) {
     return "The sign-in as " + mailbox + " is no longer valid (expired or withdrawn); sign in again.";
 }
@@ -154,22 +160,56 @@ TTokens TokensOf(const TServiceAnswer& answer) {
     return tokens;
 }
 
+// The names an ID token gives the account that signed in: its payload is
+// base64url JSON. The token comes straight from the token endpoint over
+// TLS, so its signature adds nothing here and is not checked.
+std::vector<std::string> AccountNamesOf(const std::string& idToken) {
+    const size_t first = idToken.find('.');
+    const size_t second = first == std::string::npos ? first : idToken.find('.', first + 1);
+    const std::optional<std::string> payload =
+        second == std::string::npos ? std::nullopt : Base64UrlDecode(idToken.substr(first + 1, second - first - 1));
+    const json claims = payload ? json::parse(*payload, nullptr, false) : json();
+    if (!claims.is_object()) Refuse("an ID token that cannot be read", "");
+    std::vector<std::string> names;
+    for (const char* claim : {"email", "preferred_username", "upn"})
+        if (const std::string name = StringField(claims, claim); !name.empty()) names.push_back(name);
+    return names;
+}
+
+// The tokens of a finished sign-in, when the account that signed in is the
+// mailbox's: the browser may have been signed in to someone else's.
+TTokens SignedInTokens(const TServiceAnswer& answer, const std::string& mailbox) {
+    TTokens tokens = TokensOf(answer);
+    if (tokens.Refresh.empty()) Refuse("no refresh token in the answer (is offline access in the scope?)", "");
+    const std::string idToken = StringField(answer.Body, "id_token");
+    if (idToken.empty()) return tokens;  // a service that names nobody
+    const std::vector<std::string> names = AccountNamesOf(idToken);
+    if (std::any_of(names.begin(), names.end(), [&mailbox](const std::string& name) { return SameText(name, mailbox); }))
+        return tokens;
+    throw ESignInError(TSignInFailure::sfWrongAccount,
+                       signin_texts::WrongAccount(names.empty() ? "an account without a name" : Printable(names[0], 200),
+                                                  mailbox));
+}
+
 }  // namespace
 
 void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode) {
+    const std::optional<TLoopbackRedirect> place = LoopbackRedirectOf(settings_.RedirectUri);
+    Assert(place.has_value(), "SignInWithBrowser: the settings' problem was not checked");
     TLoopbackListener listener;
     listener.Open();
     TScopeGuard closeListener([&listener] { listener.Close(); });
 
-    const std::string verifier = RandomText(48);  // 64 characters
-    const std::string state = RandomText(24);
-    const std::string redirect = "http://localhost:" + std::to_string(listener.Port()) + "/callback";
+    TBrowserSignIn road;
+    road.Verifier = RandomText(48);  // 64 characters
+    road.State = RandomText(24);
+    road.Redirect = place->WithPort(listener.Port());
     TFields query = {{"response_type", "code"},
                      {"client_id", settings_.ClientId},
-                     {"redirect_uri", redirect},
+                     {"redirect_uri", road.Redirect},
                      {"scope", settings_.Scope},
-                     {"state", state},
-                     {"code_challenge", ChallengeOf(verifier)},
+                     {"state", road.State},
+                     {"code_challenge", ChallengeOf(road.Verifier)},
                      {"code_challenge_method", "S256"},
                      {"login_hint", settings_.Mailbox}};
     // Google gives a refresh token only when asked for offline access.
@@ -186,7 +226,7 @@ void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode) {
 
     bool cancelled = false;
     const std::optional<std::string> target =
-        listener.WaitForRequest("/callback", kWaitLimitMs, [&prompt, &cancelled, &switchToCode] {
+        listener.WaitForRequest(place->RequestPath(), kWaitLimitMs, [&prompt, &cancelled, &switchToCode] {
             const TSignInWait wait = prompt.Poll();
             if (wait == TSignInWait::swCancel) cancelled = true;
             if (wait == TSignInWait::swUseCode) switchToCode = true;
@@ -196,51 +236,40 @@ void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode) {
     if (cancelled) throw ESignInError(TSignInFailure::sfCancelled, signin_texts::Cancelled);
     if (!target) throw ESignInError(TSignInFailure::sfTimedOut, signin_texts::TimedOut);
 
-    const size_t mark = target->find('?');
-    const auto fields = ParseQuery(mark == std::string::npos ? "" : target->substr(mark + 1));
-    auto field = [&fields](const char* name) {
-        const auto it = fields.find(name);
-        return it == fields.end() ? std::string() : it->second;
-    };
-    if (field("state") != state) {
-        listener.Answer(signin_texts::FailedPage);
-        throw ESignInError(TSignInFailure::sfMismatch, signin_texts::Mismatch);
-    }
-    if (!field("error").empty()) {
-        listener.Answer(signin_texts::FailedPage);
-        if (field("error") == "access_denied") throw ESignInError(TSignInFailure::sfRefused, signin_texts::Declined);
-        Refuse(field("error"), field("error_description"));
-    }
-    const std::string code = field("code");
-    if (code.empty()) {
-        listener.Answer(signin_texts::FailedPage);
-        Refuse("no code in the browser's answer", "");
-    }
-    Status("Completing the sign-in");
-    TFields form = {{"grant_type", "authorization_code"},
-                    {"code", code},
-                    {"redirect_uri", redirect},
-                    {"client_id", settings_.ClientId},
-                    {"code_verifier", verifier}};
-    if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
-    TServiceAnswer answer;
+    // Whatever ends the sign-in now, the browser's tab is told.
     try {
-        answer = Ask(settings_.TokenUrl, form);
+        const size_t mark = target->find('?');
+        CompleteBrowserSignIn(road, ParseQuery(mark == std::string::npos ? "" : target->substr(mark + 1)));
     } catch (...) {
         listener.Answer(signin_texts::FailedPage);
         throw;
     }
-    if (answer.Status != 200) {
-        listener.Answer(signin_texts::FailedPage);
-        Refuse(answer.Error, answer.Description);
-    }
-    const TTokens tokens = TokensOf(answer);
-    if (tokens.Refresh.empty()) {
-        listener.Answer(signin_texts::FailedPage);
-        Refuse("no refresh token in the answer (is offline access in the scope?)", "");
-    }
-    Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
     listener.Answer(signin_texts::DonePage);
+}
+
+void TSignIn::CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<std::string, std::string>& fields) {
+    auto field = [&fields](const char* name) {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    if (field("state") != road.State) throw ESignInError(TSignInFailure::sfMismatch, signin_texts::Mismatch);
+    if (!field("error").empty()) {
+        if (field("error") == "access_denied") throw ESignInError(TSignInFailure::sfRefused, signin_texts::Declined);
+        Refuse(field("error"), field("error_description"));
+    }
+    const std::string code = field("code");
+    if (code.empty()) Refuse("no code in the browser's answer", "");
+    Status("Completing the sign-in");
+    TFields form = {{"grant_type", "authorization_code"},
+                    {"code", code},
+                    {"redirect_uri", road.Redirect},
+                    {"client_id", settings_.ClientId},
+                    {"code_verifier", road.Verifier}};
+    if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
+    const TServiceAnswer answer = Ask(settings_.TokenUrl, form);
+    if (answer.Status != 200) Refuse(answer.Error, answer.Description);
+    const TTokens tokens = SignedInTokens(answer, settings_.Mailbox);
+    Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
 }
 
 void TSignIn::SignInWithCode(TSignInPrompt& prompt) {
@@ -274,8 +303,7 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt) {
         if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
         const TServiceAnswer answer = Ask(settings_.TokenUrl, form);
         if (answer.Status == 200) {
-            const TTokens tokens = TokensOf(answer);
-            if (tokens.Refresh.empty()) Refuse("no refresh token in the answer (is offline access in the scope?)", "");
+            const TTokens tokens = SignedInTokens(answer, settings_.Mailbox);
             Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
             return;
         }

@@ -6,13 +6,18 @@
 //
 // Two ways to sign in:
 // - in the system browser (authorization code with PKCE S256, RFC 7636 and
-//   RFC 8252): a listener on 127.0.0.1 takes the browser's return to
-//   http://localhost:PORT/callback, the state must be the one sent, and the
-//   browser tab then says that sign-in is done; the wait ends after five
-//   minutes or when the prompt says cancel;
+//   RFC 8252): a listener on 127.0.0.1 takes the browser's return to the
+//   registered address with the listener's port (signin_settings.h), the
+//   state must be the one sent, and the browser tab then says that sign-in
+//   is done; the wait ends after five minutes or when the prompt says cancel;
 // - with a code (device flow, RFC 8628) for machines without a browser:
 //   "To sign in, open URL and enter the code CODE", the token endpoint asked
 //   at the server's interval, slow_down honoured.
+//
+// Where the token answer carries an OpenID ID token, the account it names
+// must be the mailbox: a browser signed in to a colleague's account gives a
+// sign-in that the mail server would refuse later, so it is refused at once
+// and nothing is kept.
 //
 // Only the refresh token is kept (platform/secret_store.h); a rotated one is
 // saved as soon as it arrives. The access token lives in this object only.
@@ -21,6 +26,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,6 +42,7 @@ enum class TSignInFailure {
     sfRefused,      // the sign-in service said no
     sfUnreachable,  // the sign-in service could not be asked
     sfMismatch,     // the browser's answer belongs to another sign-in
+    sfWrongAccount, // someone other than the mailbox signed in
 };
 
 // Its message is the sentence the user sees.
@@ -84,6 +91,7 @@ inline const std::string FailedPage =
 std::string SignInTo(const std::string& mailbox);  // "Sign in to MAILBOX in your browser"
 std::string NotSignedIn(const std::string& mailbox);
 std::string NoLongerValid(const std::string& mailbox);
+std::string WrongAccount(const std::string& account, const std::string& mailbox);
 }  // namespace signin_texts
 
 class TSignIn {
@@ -117,7 +125,14 @@ public:
     std::function<void(const std::string&)> OnStatus;
 
 private:
+    // What the browser sign-in sent, to check and complete its answer.
+    struct TBrowserSignIn {
+        std::string Verifier;
+        std::string State;
+        std::string Redirect;
+    };
     void SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode);
+    void CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<std::string, std::string>& fields);
     void SignInWithCode(TSignInPrompt& prompt);
     // Keeps a new access token in memory and a new refresh token (when not
     // empty) in the store at once.

@@ -28,6 +28,7 @@ the token masked and the message lines left out.
 """
 import argparse
 import asyncio
+import collections
 import email
 import email.header
 import email.policy
@@ -82,10 +83,20 @@ def summarise(index, out, envelope, session):
 class LoggingSMTP(SMTP):
     """SMTP that notes every command it is given, and whether TLS was on."""
 
+    # AUTH lines as long as RFC 4954 allows (12,288 octets), for real-sized
+    # sign-in tokens; every other command keeps the 512 of RFC 5321.
+    AUTH_LINE_LIMIT = 12288
+
     def __init__(self, *args, log_path="", implicit_tls=False, **kwargs):
         super().__init__(*args, **kwargs)
         self.log_path = log_path
         self.implicit_tls = implicit_tls
+        self.command_size_limits = collections.defaultdict(lambda: self.command_size_limit,
+                                                           AUTH=self.AUTH_LINE_LIMIT)
+
+    def connection_made(self, transport):
+        super().connection_made(transport)
+        self._reader._limit = self.AUTH_LINE_LIMIT + 2  # the reader's own cut; DATA lines keep their own check
 
     def note(self, verb):
         if self.log_path:

@@ -108,7 +108,7 @@ class SignInService(Peer):
 
     def call(self, path, **fields):
         data = urllib.parse.urlencode(fields).encode() if path.startswith("/test/") and fields is not None else None
-        if path in ("/test/stats", "/test/tokens"):
+        if path in ("/test/stats", "/test/tokens", "/test/authorize"):
             data = None
         with urllib.request.urlopen(self.base + path, data=data, context=self.context, timeout=10) as answer:
             return json.loads(answer.read())
@@ -159,21 +159,23 @@ class Program:
                     "TAVZIP_DRIVES": "C=fixed:" + self.drive, "SSL_CERT_FILE": os.path.join(certificates, "ca.pem"),
                     "XDG_CONFIG_HOME": self.config, "BROWSER_LOG": self.browser_log}
 
-    def settings(self, mail_port, service, provider="custom"):
+    def settings(self, mail_port, service, provider="custom", extra=""):
+        """A preset keeps its own scope; its addresses point at the local service."""
         with open(os.path.join(self.drive, "Pelmark", "PELEDIT.INI"), "w") as f:
             f.write(f"[MailSender]\r\nHost=localhost\r\nPort={mail_port}\r\nFrom={FROM}\r\nAuthenticate=1\r\n")
+        scope = "Scope=mail.send offline_access\r\n" if provider == "custom" else ""
         with open(os.path.join(self.drive, "bin", "TAVZip.ini"), "w") as f:
             f.write(f"[SignIn]\r\nProvider={provider}\r\nClientId={CLIENT_ID}\r\nMailbox={MAILBOX}\r\n"
                     f"AuthorizeUrl={service.base}/authorize\r\nTokenUrl={service.base}/token\r\n"
-                    f"DeviceUrl={service.base}/devicecode\r\nScope=mail.send offline_access\r\n")
+                    f"DeviceUrl={service.base}/devicecode\r\n{scope}{extra}")
 
     def run(self, *arguments, env=None, timeout=120):
         result = subprocess.run([self.path, *arguments], capture_output=True, env=env or self.env, timeout=timeout,
                                 stdin=subprocess.DEVNULL)
         return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
 
-    def token_file(self):
-        return os.path.join(self.config, "tavzip", "signin-custom-" + MAILBOX)
+    def token_file(self, provider="custom"):
+        return os.path.join(self.config, "tavzip", f"signin-{provider}-" + MAILBOX)
 
     def kept(self):
         path = self.token_file()
@@ -267,6 +269,59 @@ def main():
               "no token on the console")
         status, out, err = program.run("check")
         check(status == 0 and f"sign-in as {MAILBOX} (custom), signed in" in out, f"check after sign-in: {out!r}")
+
+        print("each provider's redirect, as its registration is checked")
+        # provider, registration (mode, uri), more keys, the redirect sent (port left out), the scope sent
+        presets = [
+            ("microsoft", ("microsoft", "http://localhost"), "", r"http://localhost:\d+",
+             "openid email profile https://outlook.office.com/SMTP.Send offline_access"),
+            ("google", ("loopback", "http://127.0.0.1"), "ClientSecret=test-secret\r\n", r"http://127.0.0.1:\d+",
+             "openid email https://mail.google.com/"),
+            ("custom", ("loopback", "http://127.0.0.1"), "", r"http://127.0.0.1:\d+", "mail.send offline_access"),
+            ("custom", ("loopback", "http://127.0.0.1/tavzip"), "RedirectUri=http://127.0.0.1:8400/tavzip\r\n",
+             r"http://127.0.0.1:\d+/tavzip", "mail.send offline_access"),
+        ]
+        for provider, (mode, registered), extra, redirect, scope in presets:
+            service.call("/test/register", mode=mode, uri=registered)
+            program.settings(starttls.port, service, provider, extra)
+            status, out, err = program.run("signin")
+            page = program.browser()
+            asked = service.call("/test/authorize")
+            row = f"{provider} {registered}"
+            check(status == 0 and "Sign-in is done" in page, f"{row}: {status} {out!r} {err!r} {page!r}")
+            check(re.fullmatch(redirect, asked.get("redirect_uri", "")) is not None and asked.get("scope") == scope,
+                  f"{row}: redirect and scope sent: {asked}")
+            check(program.kept() if provider == "custom" else os.path.exists(program.token_file(provider)),
+                  f"{row}: the sign-in is kept")
+            if provider != "custom":
+                program.run("signout")
+        service.call("/test/register", mode="loopback", uri="http://127.0.0.1")
+
+        print("the account that signed in")
+        # the ID token's names, the sentence (empty: accepted)
+        other = "colleague@school.example"
+        accounts = [
+            ({"email": other}, f"You signed in as {other}, but TAVZip.ini names {MAILBOX} as the mailbox. "
+                               f"Sign in as {MAILBOX}, or, if {other} is the mailbox, write Mailbox={other}."),
+            ({"email": other, "preferred_username": MAILBOX.upper()}, ""),
+        ]
+        service.call("/test/register", mode="microsoft", uri="http://localhost")
+        program.settings(starttls.port, service, "microsoft")
+        for names, sentence in accounts:
+            program.run("signout")
+            service.call("/test/account", **names)
+            status, out, err = program.run("signin")
+            page = program.browser()
+            if sentence:
+                check(status == 1 and sentence in err and not os.path.exists(program.token_file("microsoft"))
+                      and "did not succeed" in page, f"{names}: {status} {out!r} {err!r} {page!r}")
+            else:
+                check(status == 0 and os.path.exists(program.token_file("microsoft")), f"{names}: {status} {err!r}")
+        service.call("/test/account", email="")
+        program.run("signout")
+        service.call("/test/register", mode="loopback", uri="http://127.0.0.1")
+        program.settings(starttls.port, service)
+        kept = program.kept()
 
         print("send over STARTTLS with the kept sign-in")
         before = service.call("/test/stats")["refresh_token"]

@@ -58,6 +58,56 @@ TEST(FormTextTest, ChallengeEncodingAndQueries) {
     EXPECT_EQ(query.at("empty"), "");
     EXPECT_EQ(query.at("bad"), "%zz");
     EXPECT_EQ(query.at("flag"), "");
+
+    // Decoding undoes encoding at every tail length; padding is allowed,
+    // a stray character or a lone last one is not text of this kind.
+    for (const std::string bytes : {"", "a", "ab", "abc", "\xfb\xff\xfe\x00"})
+        EXPECT_EQ(Base64UrlDecode(Base64Url(bytes)), bytes) << bytes.size();
+    EXPECT_EQ(Base64UrlDecode("YWI="), "ab");
+    EXPECT_EQ(Base64UrlDecode("YW+I"), std::nullopt);
+    EXPECT_EQ(Base64UrlDecode("YWJjZ"), std::nullopt);
+}
+
+TEST(SignInSettingsTest, EachPresetsReturnAddressScopeAndRevocation) {
+    struct TCase {
+        const char* Ini;
+        const char* Redirect;  // with port 1234
+        const char* Scope;
+        const char* RevokeUrl;
+    };
+    const TCase cases[] = {
+        {"Provider=microsoft\nClientId=a\n", "http://localhost:1234",
+         "openid email profile https://outlook.office.com/SMTP.Send offline_access", ""},
+        {"Provider=google\nClientId=a\nClientSecret=s\n", "http://127.0.0.1:1234",
+         "openid email https://mail.google.com/", "https://oauth2.googleapis.com/revoke"},
+        {"Provider=custom\nClientId=a\nTokenUrl=https://t\nAuthorizeUrl=https://a\nScope=mail\n",
+         "http://127.0.0.1:1234", "mail", ""},
+        {"Provider=custom\nClientId=a\nTokenUrl=https://t\nAuthorizeUrl=https://a\nRevokeUrl=https://r\n"
+         "RedirectUri=http://LOCALHOST:8400/back/here\n",
+         "http://localhost:1234/back/here", "", "https://r"},
+    };
+    for (const TCase& c : cases) {
+        const TSignInSettings s =
+            ReadSignInSettings(TIniFile::FromText(std::string("[SignIn]\n") + c.Ini), "office@school.example");
+        ASSERT_EQ(s.Problem(), "") << c.Ini;
+        EXPECT_EQ(LoopbackRedirectOf(s.RedirectUri)->WithPort(1234), c.Redirect) << c.Ini;
+        EXPECT_EQ(s.Scope, c.Scope) << c.Ini;
+        EXPECT_EQ(s.RevokeUrl, c.RevokeUrl) << c.Ini;
+    }
+    EXPECT_EQ(LoopbackRedirectOf("http://localhost")->RequestPath(), "/");
+    EXPECT_EQ(LoopbackRedirectOf("http://127.0.0.1:9/cb")->RequestPath(), "/cb");
+    // Only an address the listener can be at, and a path that cannot bend the request line.
+    for (const char* refused : {"https://127.0.0.1", "http://school.example/cb", "http://127.0.0.2", "http://[::1]",
+                                "http://127.0.0.1:x/", "http://127.0.0.1:123456", "http://127.0.0.1/a b",
+                                "http://127.0.0.1/a?b", "127.0.0.1"})
+        EXPECT_FALSE(LoopbackRedirectOf(refused).has_value()) << refused;
+    const TSignInSettings elsewhere = ReadSignInSettings(
+        TIniFile::FromText("[SignIn]\nProvider=custom\nClientId=a\nTokenUrl=https://t\nAuthorizeUrl=https://a\n"
+                           "RedirectUri=https://school.example/back\n"),
+        "office@school.example");
+    EXPECT_EQ(elsewhere.Problem(),
+              "The key RedirectUri in section [SignIn] of TAVZip.ini must be an address on this computer: "
+              "http://127.0.0.1 or http://localhost, a port and a path may follow.");
 }
 
 TEST(SignInSettingsTest, PresetsOverridesAndMissingKeys) {
@@ -104,7 +154,7 @@ TEST(SignInSettingsTest, PresetsOverridesAndMissingKeys) {
     }
     const TSignInSettings microsoft =
         ReadSignInSettings(TIniFile::FromText("[SignIn]\nProvider=microsoft\nMailbox=office@school.example\n"), "");
-    EXPECT_EQ(microsoft.Scope, "https://outlook.office.com/SMTP.Send offline_access");
+    EXPECT_EQ(microsoft.Scope, "openid email profile https://outlook.office.com/SMTP.Send offline_access");
     EXPECT_EQ(microsoft.Mailbox, "office@school.example");
     const TSignInSettings nobody = ReadSignInSettings(TIniFile::FromText("[SignIn]\nProvider=custom\nClientId=a\n"
                                                                          "TokenUrl=https://t\nAuthorizeUrl=https://a\n"),
