@@ -96,14 +96,15 @@ private:
     class TConsoleSignInPrompt : public TSignInPrompt {
     public:
         explicit TConsoleSignInPrompt(std::ostream& out) : out_(out) {}
-        void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) override {
+        void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait&) override {
             out_ << TConsoleView::ConsoleText(text) << "\n"
                  << "If no browser opens, go to: " << TConsoleView::ConsoleText(url) << "\n";
             if (codeOffered) out_ << "Without a browser on this machine: tavzip-cli signin --device\n";
             out_.flush();
         }
-        void ShowCode(const std::string& text) override { out_ << TConsoleView::ConsoleText(text) << std::endl; }
-        TSignInWait Poll() override { return TSignInWait::swContinue; }
+        void ShowCode(const std::string& text, TWait&) override {
+            out_ << TConsoleView::ConsoleText(text) << std::endl;
+        }
 
     private:
         std::ostream& out_;

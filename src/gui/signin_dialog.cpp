@@ -50,7 +50,7 @@ TfrmSignIn::TfrmSignIn(QWidget* parent)
     btnCancel->setAutoDefault(false);
     Place(btnCancel, 333, 116, 75, 25);
 
-    connect(btnUseCode, &QPushButton::clicked, this, [this] { answer_ = TSignInWait::swUseCode; });
+    connect(btnUseCode, &QPushButton::clicked, this, [this] { codeChosen_ = true; });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -64,30 +64,27 @@ void TfrmSignIn::Present() {
     QCoreApplication::processEvents();
 }
 
-void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
+void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) {
     lblStep->setText(ToQString(text));
     // Long addresses are cut for the eye; the whole one can be selected.
     lblAddress->setText(ToQString("If no browser opens, go to: " + url));
     btnUseCode->setVisible(codeOffered);
-    answer_ = TSignInWait::swContinue;
+    wait_ = &wait;
+    codeChosen_ = false;
     Present();
 }
 
-void TfrmSignIn::ShowCode(const std::string& text) {
+void TfrmSignIn::ShowCode(const std::string& text, TWait& wait) {
     lblStep->setText(ToQString(text));
     lblAddress->clear();
     btnUseCode->hide();
-    answer_ = TSignInWait::swContinue;
+    wait_ = &wait;
+    codeChosen_ = false;
     Present();
 }
 
-TSignInWait TfrmSignIn::Poll() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return answer_;
-}
-
 void TfrmSignIn::reject() {
-    answer_ = TSignInWait::swCancel;
+    if (wait_ != nullptr) wait_->Cancel();
     hide();
 }
 

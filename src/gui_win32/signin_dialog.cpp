@@ -28,39 +28,45 @@ void TfrmSignIn::Open() {
     if (window_) ShowWindow(window_, SW_SHOW);
 }
 
-void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
+void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) {
     Open();
     if (!window_) return;
     SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
     SetDlgItemTextW(window_, idAddress, WideOf("If no browser opens, go to: " + url).c_str());
     ShowWindow(GetDlgItem(window_, idUseCode), codeOffered ? SW_SHOW : SW_HIDE);
-    answer_ = TSignInWait::swContinue;
-    Poll();
+    wait_ = &wait;
+    codeChosen_ = false;
+    Pump();
 }
 
-void TfrmSignIn::ShowCode(const std::string& text) {
+void TfrmSignIn::ShowCode(const std::string& text, TWait& wait) {
     Open();
     if (!window_) return;
     SetDlgItemTextW(window_, idStep, WideOf(text).c_str());
     SetDlgItemTextW(window_, idAddress, L"");
     ShowWindow(GetDlgItem(window_, idUseCode), SW_HIDE);
-    answer_ = TSignInWait::swContinue;
-    Poll();
+    wait_ = &wait;
+    codeChosen_ = false;
+    Pump();
 }
 
-TSignInWait TfrmSignIn::Poll() {
+void TfrmSignIn::Cancel() {
+    if (wait_ != nullptr) wait_->Cancel();
+    if (window_) ShowWindow(window_, SW_HIDE);
+}
+
+void TfrmSignIn::Pump() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop
-            answer_ = TSignInWait::swCancel;
+            Cancel();
             break;
         }
         if (window_ && IsDialogMessageW(window_, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return answer_;
 }
 
 INT_PTR CALLBACK TfrmSignIn::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -76,18 +82,16 @@ INT_PTR CALLBACK TfrmSignIn::DialogProc(HWND window, UINT message, WPARAM wParam
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == idUseCode && HIWORD(wParam) == BN_CLICKED) {
-                self->answer_ = TSignInWait::swUseCode;
+                self->codeChosen_ = true;
                 return TRUE;
             }
             if (LOWORD(wParam) == IDCANCEL) {
-                self->answer_ = TSignInWait::swCancel;
-                ShowWindow(window, SW_HIDE);
+                self->Cancel();
                 return TRUE;
             }
             break;
         case WM_CLOSE:
-            self->answer_ = TSignInWait::swCancel;
-            ShowWindow(window, SW_HIDE);
+            self->Cancel();
             return TRUE;
         case WM_DESTROY: self->window_ = nullptr; break;
         default: break;

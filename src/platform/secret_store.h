@@ -10,10 +10,15 @@
 // Secrets never appear in an error message.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace tavzip {
+
+// The longest secret kept; the sign-in refuses a longer token when it
+// arrives, so nothing is saved that a later load would refuse.
+inline constexpr size_t kSecretMax = 16 * 1024;
 
 enum class TSecretPlace { spSecretService, spFile, spProtectedFile };
 

@@ -110,7 +110,7 @@ std::optional<std::string> LoadSecret(const std::string& name) {
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         secret.append(buffer, static_cast<size_t>(n));
-        if (secret.size() > (1 << 16)) return std::nullopt;
+        if (secret.size() > kSecretMax) return std::nullopt;
     }
     if (secret.empty()) return std::nullopt;
     return secret;

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "platform/clock.h"
@@ -25,6 +27,33 @@ std::string WrongAccount(const std::string& account, const std::string& mailbox)
            " as the mailbox. Sign in as " + mailbox + ", or, if " + account + " is the mailbox, write Mailbox=" +
            account + ".";
 }
+std::string Revoked(const std::string& mailbox, const std::string& host) {
+    return "Signed out of " + mailbox + ": the sign-in was withdrawn at " + host + " and forgotten on this computer.";
+}
+std::string NotRevoked(const std::string& mailbox, const std::string& host, const std::string& why) {
+    return "Signed out of " + mailbox + " on this computer. The sign-in could not be withdrawn at " + host + " (" +
+           why + "); it stays valid there until it expires or is withdrawn.";
+}
+std::string ForgottenOnly(const std::string& mailbox, TSignInProvider provider) {
+    const std::string where =
+        provider == TSignInProvider::spMicrosoft
+            ? "the user at https://myapps.microsoft.com (or the school's administrator in the Entra admin center, "
+              "Enterprise applications) can withdraw the program's access"
+            : "the program's access is withdrawn at the sign-in service itself";
+    return "Signed out of " + mailbox + ": the sign-in is forgotten on this computer. The service offers no "
+           "withdrawal to programs; " + where + ".";
+}
+std::string MailServerRefused(const std::string& mailbox) {
+    return "The mail server refused the sign-in of " + mailbox + ".";
+}
+std::string SmtpAuthDisabled(const std::string& mailbox) {
+    return "SMTP AUTH must be allowed for the mailbox " + mailbox +
+           " (Exchange admin center: the mailbox's Authenticated SMTP; see the README's sign-in section).";
+}
+std::string Renewing(const std::string& mailbox) { return "Renewing the sign-in as " + mailbox; }
+std::string CodeNotOffered(const std::string& provider) {
+    return "Sign-in with a code is not offered for " + provider + "; sign in in the browser.";
+}
 std::string NoLongerValid(const std::string& mailbox) {
     return "The sign-in as " + mailbox + " is no longer valid (expired or withdrawn); sign in again.";
 }
@@ -35,7 +64,9 @@ namespace {
 using TFields = std::vector<std::pair<std::string, std::string>>;
 using json = nlohmann::json;
 
-constexpr int kPollSliceMs = 100;
+// The longest access token taken: its XOAUTH2 line, base64 of the mailbox
+// and the token, stays within the 12,288 octets an AUTH line may have.
+constexpr size_t kAccessTokenMax = 8192;
 
 // A token endpoint's or device endpoint's answer, read as JSON.
 struct TServiceAnswer {
@@ -75,10 +106,10 @@ int IntegerField(const json& object, const char* name, int fallback) {
     return fallback;
 }
 
-TServiceAnswer Ask(const std::string& url, const TFields& fields) {
+TServiceAnswer Ask(const std::string& url, const TFields& fields, TWait& wait) {
     THttpResponse response;
     try {
-        response = HttpPostForm(url, FormText(fields), TSignIn::kRequestLimitMs);
+        response = HttpPostForm(url, FormText(fields), TSignIn::kRequestLimitMs, wait);
     } catch (const EHttpError& e) {
         throw ESignInError(TSignInFailure::sfUnreachable, e.what());
     }
@@ -116,9 +147,25 @@ TSignIn::TSignIn(TSignInSettings settings, TOpenBrowser openBrowser)
 
 bool TSignIn::SignedIn() const { return LoadSecret(settings_.StoreName()).has_value(); }
 
-void TSignIn::SignOut() {
+std::string TSignIn::SignOut(TWait& wait) {
     accessToken_.clear();
+    const std::optional<std::string> kept = LoadSecret(settings_.StoreName());
+    std::string said = signin_texts::ForgottenOnly(settings_.Mailbox, settings_.Provider);
+    if (kept && !settings_.RevokeUrl.empty()) {
+        const std::string host = HostOf(settings_.RevokeUrl);
+        // RFC 7009: the refresh token withdraws the whole grant.
+        TFields form = {{"token", *kept}, {"token_type_hint", "refresh_token"}, {"client_id", settings_.ClientId}};
+        if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
+        try {
+            const TServiceAnswer answer = Ask(settings_.RevokeUrl, form, wait);
+            said = answer.Status == 200 ? signin_texts::Revoked(settings_.Mailbox, host)
+                                        : signin_texts::NotRevoked(settings_.Mailbox, host, Printable(answer.Error, 80));
+        } catch (const ESignInError& e) {
+            said = signin_texts::NotRevoked(settings_.Mailbox, host, e.what());
+        }
+    }
     RemoveSecret(settings_.StoreName());
+    return said;
 }
 
 void TSignIn::Keep(const std::string& access, int expiresIn, const std::string& refresh) {
@@ -128,18 +175,17 @@ void TSignIn::Keep(const std::string& access, int expiresIn, const std::string& 
     accessExpiry_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, expiresIn - 60));
 }
 
-void TSignIn::SignInInteractively(TSignInPrompt& prompt, bool useCode) {
+void TSignIn::SignInInteractively(TSignInPrompt& prompt, bool useCode, TWait& wait) {
     const std::string problem = settings_.Problem();
     if (!problem.empty()) throw ESignInError(TSignInFailure::sfRefused, problem);
     if (!useCode && !settings_.AuthorizeUrl.empty()) {
         bool switchToCode = false;
-        SignInWithBrowser(prompt, switchToCode);
+        SignInWithBrowser(prompt, switchToCode, wait);
         if (!switchToCode) return;
     }
     if (!settings_.DeviceFlowOffered())
-        throw ESignInError(TSignInFailure::sfRefused,
-                           "Sign-in with a code is not offered for " + settings_.ProviderName + "; sign in in the browser.");
-    SignInWithCode(prompt);
+        throw ESignInError(TSignInFailure::sfRefused, signin_texts::CodeNotOffered(settings_.ProviderName));
+    SignInWithCode(prompt, wait);
 }
 
 namespace {
@@ -157,6 +203,21 @@ TTokens TokensOf(const TServiceAnswer& answer) {
     tokens.Refresh = StringField(answer.Body, "refresh_token");
     tokens.ExpiresIn = IntegerField(answer.Body, "expires_in", 3600);
     if (tokens.Access.empty()) Refuse("no access token in the answer", "");
+    // The access token goes into the XOAUTH2 string, the refresh token into
+    // the store: a bearer token's characters only (RFC 6750 b64token) and
+    // the sizes both can carry, or nothing is kept.
+    const auto b64token = [](const std::string& token) {
+        const size_t end = token.find_last_not_of('=') + 1;
+        return end > 0 && std::all_of(token.begin(), token.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
+                   return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("-._~+/", c) != nullptr;
+               });
+    };
+    const auto visible = [](const std::string& token) {
+        return std::all_of(token.begin(), token.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    };
+    if (tokens.Access.size() > kAccessTokenMax || !b64token(tokens.Access) || tokens.Refresh.size() > kSecretMax ||
+        !visible(tokens.Refresh))
+        throw ESignInError(TSignInFailure::sfRefused, signin_texts::BadToken);
     return tokens;
 }
 
@@ -193,7 +254,7 @@ TTokens SignedInTokens(const TServiceAnswer& answer, const std::string& mailbox)
 
 }  // namespace
 
-void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode) {
+void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode, TWait& wait) {
     const std::optional<TLoopbackRedirect> place = LoopbackRedirectOf(settings_.RedirectUri);
     Assert(place.has_value(), "SignInWithBrowser: the settings' problem was not checked");
     TLoopbackListener listener;
@@ -221,38 +282,46 @@ void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode) {
     const std::string url = settings_.AuthorizeUrl + separator + FormText(query);
 
     Status("Waiting for sign-in in the browser");
-    prompt.ShowBrowserStep(signin_texts::SignInTo(settings_.Mailbox), url, settings_.DeviceFlowOffered());
+    prompt.ShowBrowserStep(signin_texts::SignInTo(settings_.Mailbox), url, settings_.DeviceFlowOffered(), wait);
     if (openBrowser_) openBrowser_(url);
 
-    bool cancelled = false;
-    const std::optional<std::string> target =
-        listener.WaitForRequest(place->RequestPath(), kWaitLimitMs, [&prompt, &cancelled, &switchToCode] {
-            const TSignInWait wait = prompt.Poll();
-            if (wait == TSignInWait::swCancel) cancelled = true;
-            if (wait == TSignInWait::swUseCode) switchToCode = true;
-            return wait == TSignInWait::swContinue;
-        });
-    if (switchToCode) return;
-    if (cancelled) throw ESignInError(TSignInFailure::sfCancelled, signin_texts::Cancelled);
-    if (!target) throw ESignInError(TSignInFailure::sfTimedOut, signin_texts::TimedOut);
-
-    // Whatever ends the sign-in now, the browser's tab is told.
-    try {
+    // Answers that do not fit this sign-in are turned away; the wait goes on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const std::optional<std::string> target = listener.WaitForRequest(
+            place->RequestPath(), static_cast<int>(std::max<int64_t>(0, left.count())), wait,
+            [&prompt] { return prompt.CodeChosen(); });
+        if (prompt.CodeChosen()) {
+            switchToCode = true;
+            return;
+        }
+        if (!target) throw ESignInError(TSignInFailure::sfTimedOut, signin_texts::TimedOut);
         const size_t mark = target->find('?');
-        CompleteBrowserSignIn(road, ParseQuery(mark == std::string::npos ? "" : target->substr(mark + 1)));
-    } catch (...) {
-        listener.Answer(signin_texts::FailedPage);
-        throw;
+        const auto fields = ParseQuery(mark == std::string::npos ? "" : target->substr(mark + 1));
+        const auto state = fields.find("state");
+        if (state == fields.end() || state->second != road.State) {
+            listener.Answer(signin_texts::StrayPage);
+            continue;
+        }
+        // Whatever ends the sign-in now, the browser's tab is told.
+        try {
+            CompleteBrowserSignIn(road, fields, wait);
+        } catch (...) {
+            listener.Answer(signin_texts::FailedPage);
+            throw;
+        }
+        listener.Answer(signin_texts::DonePage);
+        return;
     }
-    listener.Answer(signin_texts::DonePage);
 }
 
-void TSignIn::CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<std::string, std::string>& fields) {
+void TSignIn::CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<std::string, std::string>& fields,
+                                    TWait& wait) {
     auto field = [&fields](const char* name) {
         const auto it = fields.find(name);
         return it == fields.end() ? std::string() : it->second;
     };
-    if (field("state") != road.State) throw ESignInError(TSignInFailure::sfMismatch, signin_texts::Mismatch);
     if (!field("error").empty()) {
         if (field("error") == "access_denied") throw ESignInError(TSignInFailure::sfRefused, signin_texts::Declined);
         Refuse(field("error"), field("error_description"));
@@ -266,15 +335,16 @@ void TSignIn::CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<s
                     {"client_id", settings_.ClientId},
                     {"code_verifier", road.Verifier}};
     if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
-    const TServiceAnswer answer = Ask(settings_.TokenUrl, form);
+    const TServiceAnswer answer = Ask(settings_.TokenUrl, form, wait);
     if (answer.Status != 200) Refuse(answer.Error, answer.Description);
     const TTokens tokens = SignedInTokens(answer, settings_.Mailbox);
     Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
 }
 
-void TSignIn::SignInWithCode(TSignInPrompt& prompt) {
+void TSignIn::SignInWithCode(TSignInPrompt& prompt, TWait& wait) {
     Status("Asking for a sign-in code");
-    const TServiceAnswer start = Ask(settings_.DeviceUrl, {{"client_id", settings_.ClientId}, {"scope", settings_.Scope}});
+    const TServiceAnswer start =
+        Ask(settings_.DeviceUrl, {{"client_id", settings_.ClientId}, {"scope", settings_.Scope}}, wait);
     if (start.Status != 200) Refuse(start.Error, start.Description);
     const std::string deviceCode = StringField(start.Body, "device_code");
     const std::string userCode = StringField(start.Body, "user_code");
@@ -285,23 +355,22 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt) {
     const int lifetimeMs = std::clamp(IntegerField(start.Body, "expires_in", 900), 1, 3600) * 1000;
 
     Status("Waiting for the code to be entered");
-    prompt.ShowCode("To sign in, open " + Printable(page) + " and enter the code " + Printable(userCode, 40));
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(std::min(lifetimeMs, kWaitLimitMs));
+    prompt.ShowCode("To sign in, open " + Printable(page) + " and enter the code " + Printable(userCode, 40), wait);
+    // The code's own life may end before the program's wait does.
+    const bool codeEndsFirst = lifetimeMs < kWaitLimitMs;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(codeEndsFirst ? lifetimeMs : kWaitLimitMs);
     for (;;) {
-        // Wait one interval, asking the prompt all the while.
-        for (int waited = 0; waited < intervalMs; waited += kPollSliceMs) {
-            if (prompt.Poll() == TSignInWait::swCancel)
-                throw ESignInError(TSignInFailure::sfCancelled, signin_texts::Cancelled);
-            SleepMilliseconds(kPollSliceMs);
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
+        wait.Pause(intervalMs);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (codeEndsFirst) throw ESignInError(TSignInFailure::sfTimedOut, signin_texts::CodeExpired);
             throw ESignInError(TSignInFailure::sfTimedOut, signin_texts::TimedOut);
+        }
         TFields form = {{"grant_type", "urn:ietf:params:oauth:grant-type:device_code"},
                         {"device_code", deviceCode},
                         {"client_id", settings_.ClientId}};
         if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
-        const TServiceAnswer answer = Ask(settings_.TokenUrl, form);
+        const TServiceAnswer answer = Ask(settings_.TokenUrl, form, wait);
         if (answer.Status == 200) {
             const TTokens tokens = SignedInTokens(answer, settings_.Mailbox);
             Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
@@ -319,18 +388,22 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt) {
     }
 }
 
-std::string TSignIn::AccessToken(bool renew) {
+std::string TSignIn::AccessToken(bool renew, TWait& wait) {
     if (!renew && !accessToken_.empty() && std::chrono::steady_clock::now() < accessExpiry_) return accessToken_;
     accessToken_.clear();
     const std::optional<std::string> kept = LoadSecret(settings_.StoreName());
     if (!kept) throw ESignInError(TSignInFailure::sfNeeded, signin_texts::NotSignedIn(settings_.Mailbox));
-    Status("Renewing the sign-in as " + settings_.Mailbox);
+    Status(signin_texts::Renewing(settings_.Mailbox));
     TFields form = {{"grant_type", "refresh_token"}, {"refresh_token", *kept}, {"client_id", settings_.ClientId}};
     if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
-    const TServiceAnswer answer = Ask(settings_.TokenUrl, form);
+    const TServiceAnswer answer = Ask(settings_.TokenUrl, form, wait);
     if (answer.Status != 200) {
-        if (answer.Error == "invalid_grant") {
-            RemoveSecret(settings_.StoreName());
+        // invalid_grant, or a bare 400 or 401 as some servers send for a
+        // withdrawn or already rotated token: this sign-in is over. Another
+        // run may have rotated it meanwhile; its newer token is left alone.
+        const bool bare = answer.Body.is_null() && (answer.Status == 400 || answer.Status == 401);
+        if (answer.Error == "invalid_grant" || bare) {
+            if (LoadSecret(settings_.StoreName()) == kept) RemoveSecret(settings_.StoreName());
             throw ESignInError(TSignInFailure::sfNeeded, signin_texts::NoLongerValid(settings_.Mailbox));
         }
         Refuse(answer.Error, answer.Description);

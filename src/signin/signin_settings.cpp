@@ -5,6 +5,9 @@
 
 #include <cctype>
 
+#include "mail/mailbox.h"
+#include "platform/http_client.h"
+
 #ifndef TAVZIP_MICROSOFT_CLIENT_ID
 #define TAVZIP_MICROSOFT_CLIENT_ID ""
 #endif
@@ -32,7 +35,7 @@ std::string Missing(const std::string& key, const std::string& why = "") {
 
 TSignInSettings ReadSignInSettings(const TIniFile& ini, const std::string& defaultMailbox) {
     auto read = [&ini](const char* key, const std::string& fallback = "") {
-        const std::string value = ini.ReadString(kSignInSection, key, "");
+        const std::string value = WithoutIniComment(ini.ReadString(kSignInSection, key, ""));
         return value.empty() ? fallback : value;
     };
     TSignInSettings s;
@@ -85,6 +88,16 @@ std::string TSignInSettings::Problem() const {
     if (TokenUrl.empty()) return Missing("TokenUrl");
     if (AuthorizeUrl.empty() && DeviceUrl.empty()) return Missing("AuthorizeUrl");
     if (Mailbox.empty()) return Missing("Mailbox", " (PELEDIT.INI names no From address either)");
+    // The mailbox goes into the mail server's login string: nothing but an address.
+    if (!IsPlainMailbox(Mailbox))
+        return "The key Mailbox in section [SignIn] of " + std::string(kSignInFileName) +
+               " must be a plain mail address like office@school.example.";
+    // Codes and tokens go to these addresses, the browser to the first.
+    for (const auto& [key, url] : {std::pair<const char*, const std::string&>{"AuthorizeUrl", AuthorizeUrl},
+                                   {"TokenUrl", TokenUrl}, {"DeviceUrl", DeviceUrl}, {"RevokeUrl", RevokeUrl}})
+        if (!url.empty() && !SecretsMayGoTo(url))
+            return "The key " + std::string(key) + " in section [SignIn] of " + kSignInFileName +
+                   " must be an https address (plain http only to this computer).";
     if (!LoopbackRedirectOf(RedirectUri))
         return "The key RedirectUri in section [SignIn] of " + std::string(kSignInFileName) +
                " must be an address on this computer: http://127.0.0.1 or http://localhost, a port and a path "

@@ -48,6 +48,7 @@ struct TSignInSettings {
     std::string Scope;
     std::string RedirectUri;
 
+    bool operator==(const TSignInSettings&) const = default;
     // A provider is set: Send signs in instead of asking for a password.
     bool Active() const { return Provider != TSignInProvider::spNone; }
     // The device flow may be used (Google does not allow it for mail).

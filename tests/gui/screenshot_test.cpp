@@ -134,10 +134,11 @@ TEST_F(ScreenshotTest, SignInDialog) {
     testing::TypeText(form.edtID, QStringLiteral("52417"));
     Settle();
     TfrmSignIn dialog(&form);
+    TWait wait;
     dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
                            "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
                            "response_type=code&client_id=...",
-                           true);
+                           true, wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/signin_dialog.png")));
     ExpectPictureOf(dialog, out + QStringLiteral("/signin_dialog.png"));

@@ -40,6 +40,7 @@ Test controls (answers JSON):
   POST /test/approve  user_code=...: approves a device sign-in
   POST /test/revoke   voids every refresh token (a changed password)
   POST /test/slowdown the next device-code poll answers slow_down
+  POST /test/expire   the device codes given so far expire
   GET  /test/stats    counts of the grants served
   GET  /test/tokens   the access tokens issued, the refresh tokens in force
                       and those voided
@@ -393,6 +394,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     STATE["deny"] = False
                 elif path == "/test/slowdown":
                     STATE["slowdown"] += 1
+                elif path == "/test/expire":
+                    for device in STATE["devices"].values():
+                        device["expires_at"] = 1
                 elif path == "/test/account":
                     STATE["account"] = {k: v for k, v in request.form.items()
                                         if k in ("email", "preferred_username", "upn") and v}

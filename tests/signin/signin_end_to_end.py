@@ -26,6 +26,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import ssl
 import stat
 import subprocess
@@ -115,7 +116,8 @@ class SignInService(Peer):
 
 
 class MailSink(Peer):
-    def __init__(self, certificates, service, out, tls="starttls", reject_first=False, port=0):
+    def __init__(self, certificates, service, out, tls="starttls", reject_first=False, port=0, reject=0,
+                 reject_text=None):
         command = [PYTHON, os.path.join(PEERS, "smtp_aiosmtpd_server.py"), "--out", out, "--port", str(port),
                    "--xoauth2", service.base + "/introspect", "--ca", os.path.join(certificates, "ca.pem")]
         if tls != "none":
@@ -125,6 +127,10 @@ class MailSink(Peer):
             command.append("--implicit-tls")
         if reject_first:
             command.append("--reject-first-token")
+        if reject:
+            command += ["--reject-tokens", str(reject)]
+        if reject_text:
+            command += ["--reject-text", reject_text]
         super().__init__(command, out)
 
     def commands(self):
@@ -165,7 +171,7 @@ class Program:
             f.write(f"[MailSender]\r\nHost=localhost\r\nPort={mail_port}\r\nFrom={FROM}\r\nAuthenticate=1\r\n")
         scope = "Scope=mail.send offline_access\r\n" if provider == "custom" else ""
         with open(os.path.join(self.drive, "bin", "TAVZip.ini"), "w") as f:
-            f.write(f"[SignIn]\r\nProvider={provider}\r\nClientId={CLIENT_ID}\r\nMailbox={MAILBOX}\r\n"
+            f.write(f"[SignIn]\r\nProvider={provider}\r\nClientId={CLIENT_ID}\r\nMailbox={MAILBOX} ; the office\r\n"
                     f"AuthorizeUrl={service.base}/authorize\r\nTokenUrl={service.base}/token\r\n"
                     f"DeviceUrl={service.base}/devicecode\r\n{scope}{extra}")
 
@@ -184,7 +190,7 @@ class Program:
     def browser(self):
         """What the browser saw (it may still be writing after the program ended)."""
         for _ in range(50):
-            if os.path.exists(self.browser_log):
+            if os.path.exists(self.browser_log) and open(self.browser_log).read().endswith("\n"):
                 break
             time.sleep(0.1)
         text = open(self.browser_log).read() if os.path.exists(self.browser_log) else ""
@@ -374,20 +380,73 @@ def main():
         check(status == 1 and NO_TLS in err, f"no TLS: {status} {out!r} {err!r}")
         check(not any(c.startswith(("AUTH", "MAIL")) for c in clear.commands()), f"no AUTH: {clear.commands()}")
 
-        print("a voided sign-in (invalid_grant)")
-        program.settings(starttls.port, service)
-        service.call("/test/revoke", x="1")
-        status, out, err = program.run("send")
-        check(status == 1 and "is no longer valid" in out + err and "sign in again with: tavzip-cli signin" in err,
-              f"invalid_grant: {status} {out!r} {err!r}")
-        check(program.kept() is None, "the void sign-in is forgotten")
+        print("the mail server refuses the renewed token too")
+        # the 535 text, what the message adds below the server's text
+        hint = "SMTP AUTH must be allowed for the mailbox " + MAILBOX
+        refusals = [
+            ("5.7.8 Username and Password not accepted", ""),
+            ("5.7.139 Authentication unsuccessful, SmtpClientAuthentication is disabled for the Mailbox.", hint),
+        ]
+        for text, more in refusals:
+            refusing = sink("refusing-" + text[:5], reject=2, reject_text=text)
+            program.settings(refusing.port, service)
+            before = program.kept()
+            status, out, err = program.run("send")
+            check(status == 1 and f"The mail server refused the sign-in of {MAILBOX}." in err and text in err
+                  and (more in err) and (more or hint not in err), f"535 twice: {status} {out!r} {err!r}")
+            check(refusing.transcript().count("C: AUTH XOAUTH2") == 2, "exactly two logins")
+            check(program.kept() != before and program.kept() in service.call("/test/tokens")["refresh_active"],
+                  "the token rotated by the renewal is saved though the send failed")
 
-        print("a wrong state")
-        env = dict(program.env, BROWSER_MODE="wrong-state")
+        print("a sign-in that is no longer valid")
+        # how the token endpoint refuses a withdrawn refresh token
+        for form in ("invalid_grant", "bare 400"):
+            program.settings(starttls.port, service)
+            if program.kept() is None:
+                program.run("signin")
+                program.browser()
+            if form == "bare 400":
+                service.call("/test/bare", x="1")
+            service.call("/test/revoke", x="1")
+            status, out, err = program.run("send")
+            check(status == 1 and "is no longer valid" in out + err and "sign in again with: tavzip-cli signin" in err,
+                  f"{form}: {status} {out!r} {err!r}")
+            check(program.kept() is None, f"{form}: the void sign-in is forgotten")
+            status, out, err = program.run("check")
+            check("not signed in" in out, f"{form}: check after: {out!r}")
+
+        print("secrets go over https only")
+        proxy = socket.socket()
+        proxy.bind(("127.0.0.1", 0))
+        proxy.listen(4)
+        proxy.settimeout(0.5)
+        program.settings(starttls.port, service)
+        ini = os.path.join(program.drive, "bin", "TAVZip.ini")
+        text = open(ini).read().replace(f"TokenUrl={service.base}/token", "TokenUrl=http://login.school.example/token")
+        with open(ini, "w") as f:
+            f.write(text)
+        proxied = dict(program.env, http_proxy=f"http://127.0.0.1:{proxy.getsockname()[1]}",
+                       HTTP_PROXY=f"http://127.0.0.1:{proxy.getsockname()[1]}")
+        for command in ("signin", "send"):
+            status, out, err = program.run(command, env=proxied)
+            try:
+                proxy.accept()[0].close()
+                reached = True
+            except socket.timeout:
+                reached = False
+            check(status == 1 and "The key TokenUrl in section [SignIn] of TAVZip.ini must be an https address" in
+                  out + err and not reached, f"plain http {command}: {status} {out!r} {err!r} proxy reached: {reached}")
+        proxy.close()
+        program.settings(starttls.port, service)
+
+        print("a stray callback first")
+        program.run("signout")
+        env = dict(program.env, BROWSER_MODE="stray-first")
         status, out, err = program.run("signin", env=env)
-        check(status == 1 and "does not belong to this sign-in" in out + err and program.kept() is None,
-              f"wrong state: {status} {out!r} {err!r}")
-        check("did not succeed" in program.browser(), "the browser is told")
+        pages = program.browser()
+        check(status == 0 and program.kept() is not None, f"stray first: {status} {out!r} {err!r}")
+        check(pages.find("does not belong") < pages.find("Sign-in is done") and pages.find("does not belong") >= 0,
+              f"the stray one is turned away, the right one taken: {pages!r}")
 
         print("consent refused")
         service.call("/test/deny", x="1")
@@ -397,30 +456,84 @@ def main():
         service.call("/test/allow", x="1")
         program.browser()
 
-        print("sign-in with a code (slow_down once)")
-        service.call("/test/slowdown", x="1")
-        process = subprocess.Popen([program.path, "signin", "--device"], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, env=program.env, stdin=subprocess.DEVNULL)
-        line = process.stdout.readline().decode()
-        match = re.match(r"To sign in, open (\S+) and enter the code (\S+)$", line.strip())
-        if check(match is not None, f"the code line: {line!r}"):
-            check(match.group(1) == service.base + "/device", f"the page: {match.group(1)}")
-            time.sleep(2)
-            service.call("/test/approve", user_code=match.group(2))
-        try:
-            out, err = process.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            out, err = process.communicate()
-        check(process.returncode == 0 and f"Signed in as {MAILBOX}." in out.decode(),
-              f"signin --device: {process.returncode} {out!r} {err!r}")
-        check(program.kept() in service.call("/test/tokens")["refresh_active"], "the code's refresh token is kept")
+        print("sign-in with a code")
+
+        def polls():
+            return service.call("/test/stats")["device_polls"]
+
+        def slowed_then_approved(code):
+            """The program waits out slow_down: no second poll within 3 s of the first."""
+            first = polls()
+            for _ in range(100):
+                if polls() > first:
+                    break
+                time.sleep(0.1)
+            seen = polls()
+            time.sleep(3)
+            check(polls() == seen, "no poll within 3 s of a slow_down")
+            service.call("/test/approve", user_code=code)
+
+        # what the user or service does once the code is shown, the exit status, the sentence, polls
+        devices = [
+            ("refused", lambda code: service.call("/test/refuse", user_code=code), 1,
+             "Sign-in was declined in the browser (access_denied).", 1),
+            ("expired", lambda code: service.call("/test/expire", x="1"), 1,
+             "The code expired before it was entered; sign in again.", 1),
+            ("slow_down, then approved", slowed_then_approved, 0, f"Signed in as {MAILBOX}.", 2),
+        ]
+        for name, act, expected, sentence, poll_count in devices:
+            program.run("signout")
+            if name.startswith("slow_down"):
+                service.call("/test/slowdown", x="1")
+            before = polls()
+            process = subprocess.Popen([program.path, "signin", "--device"], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=program.env, stdin=subprocess.DEVNULL)
+            line = process.stdout.readline().decode()
+            match = re.match(r"To sign in, open (\S+) and enter the code (\S+)$", line.strip())
+            if check(match is not None, f"{name}: the code line: {line!r}"):
+                check(match.group(1) == service.base + "/device", f"the page: {match.group(1)}")
+                act(match.group(2))
+            try:
+                out, err = process.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                out, err = process.communicate()
+            check(process.returncode == expected and sentence in (out + err).decode(),
+                  f"signin --device, {name}: {process.returncode} {out!r} {err!r}")
+            check(polls() - before == poll_count, f"{name}: {polls() - before} polls, not {poll_count}")
+            check((program.kept() in service.call("/test/tokens")["refresh_active"]) == (expected == 0),
+                  f"{name}: kept only when approved")
         status, out, err = program.run("send")
         check(status == 0 and SENT in out, f"send after the code: {status} {out!r} {err!r}")
 
         print("sign-out")
-        status, out, err = program.run("signout")
-        check(status == 0 and program.kept() is None, f"signout: {status} {out!r} {err!r}")
+        # provider, more keys, the sentence, the refresh token withdrawn at the service
+        signouts = [
+            ("custom", f"RevokeUrl={service.base}/revoke\r\n",
+             f"Signed out of {MAILBOX}: the sign-in was withdrawn at localhost:{service.port} and forgotten on this "
+             "computer.", True),
+            ("microsoft", "", f"Signed out of {MAILBOX}: the sign-in is forgotten on this computer. The service "
+             "offers no withdrawal to programs; the user at https://myapps.microsoft.com", False),
+        ]
+        for provider, extra, sentence, withdrawn in signouts:
+            service.call("/test/register", mode="microsoft" if provider == "microsoft" else "loopback",
+                         uri="http://localhost" if provider == "microsoft" else "http://127.0.0.1")
+            program.settings(starttls.port, service, provider, extra)
+            if not os.path.exists(program.token_file(provider)):
+                program.run("signin")
+                program.browser()
+            with open(program.token_file(provider)) as f:
+                kept = f.read()
+            revokes = service.call("/test/stats")["revoke"]
+            status, out, err = program.run("signout")
+            tokens = service.call("/test/tokens")
+            check(status == 0 and sentence in out and not os.path.exists(program.token_file(provider)),
+                  f"signout {provider}: {status} {out!r} {err!r}")
+            check((kept in tokens["refresh_void"]) == withdrawn
+                  and service.call("/test/stats")["revoke"] == revokes + int(withdrawn),
+                  f"signout {provider}: withdrawn at the service: {not withdrawn}")
+        service.call("/test/register", mode="loopback", uri="http://127.0.0.1")
+        program.settings(starttls.port, service)
         status, out, err = program.run("check")
         check("not signed in" in out, f"check after signout: {out!r}")
 

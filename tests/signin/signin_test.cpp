@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -185,7 +187,8 @@ TEST(LoopbackListenerTest, OtherPathsGet404AndTheCallbackIsAnswered) {
         icon = Fetch(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
         callback = Fetch(port, "GET /callback?code=c&state=s HTTP/1.1\r\nHost: localhost\r\n\r\n");
     });
-    const auto target = listener.WaitForRequest("/callback", 10000, nullptr);
+    TWait wait;
+    const auto target = listener.WaitForRequest("/callback", 10000, wait);
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(*target, "/callback?code=c&state=s");
     listener.Answer("<p>done</p>");
@@ -195,13 +198,86 @@ TEST(LoopbackListenerTest, OtherPathsGet404AndTheCallbackIsAnswered) {
     EXPECT_NE(callback.find("\r\n\r\n<p>done</p>"), std::string::npos) << callback;
 }
 
-TEST(LoopbackListenerTest, TheWaitEndsWhenAskedAndOnItsLimit) {
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The wait ends on its limit (not before), when asked to stop, and on a
+// Cancel from another thread within a slice or so.
+TEST(LoopbackListenerTest, TheWaitEndsOnItsLimitWhenStoppedAndWhenCancelled) {
     TLoopbackListener listener;
     listener.Open();
+    TWait plain;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(listener.WaitForRequest("/", 400, plain).has_value());
+    EXPECT_GE(SecondsSince(start), 0.4);
+    EXPECT_LT(SecondsSince(start), 2.0);
+
     int asked = 0;
-    EXPECT_FALSE(listener.WaitForRequest("/callback", 60000, [&asked] { return ++asked < 3; }).has_value());
+    EXPECT_FALSE(listener.WaitForRequest("/", 60000, plain, [&asked] { return ++asked == 3; }).has_value());
     EXPECT_EQ(asked, 3);
-    EXPECT_FALSE(listener.WaitForRequest("/callback", 300, nullptr).has_value());
+
+    TWait cancelled;
+    std::thread user([&cancelled] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancelled.Cancel();
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_THROW(listener.WaitForRequest("/", 60000, cancelled), EWaitCancelled);
+    const double took = SecondsSince(start);
+    user.join();
+    EXPECT_GE(took, 0.2);
+    EXPECT_LT(took, 1.0);  // the goal is a quarter second
+}
+
+// Local processes that connect and dribble or say nothing hold neither the
+// browser's callback nor the wait: the callback is answered at once, the
+// idle ones are dropped after the head's limit.
+TEST(LoopbackListenerTest, SlowAndSilentClientsHoldNothing) {
+    TLoopbackListener listener;
+    listener.Open();
+    const uint16_t port = listener.Port();
+    std::atomic<bool> done{false};
+    std::vector<std::unique_ptr<TTcpSocket>> idle;
+    std::string dropped;  // what the dribbling client got at the end
+    std::thread slow([&] {
+        auto silent = std::make_unique<TTcpSocket>();
+        silent->Allocate();
+        silent->Connect("127.0.0.1", port);
+        idle.push_back(std::move(silent));
+        TTcpSocket dribble;
+        dribble.Allocate();
+        dribble.Connect("127.0.0.1", port);
+        const std::string head = "GET /callback?state=slow HTTP/1.1\r\nHost: x\r\n\r\n";
+        try {
+            for (size_t i = 0; i < head.size() - 1 && !done; ++i) {
+                dribble.Write(&head[i], 1, 1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            char byte;
+            dropped = dribble.Read(&byte, 1, 5000) == 0 ? "closed" : "answered";
+        } catch (const EPlatformError&) {
+            dropped = "closed";
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the slow ones connect first
+    std::string callback;
+    std::thread browser([&] { callback = Fetch(port, "GET /callback?state=right HTTP/1.1\r\nHost: x\r\n\r\n"); });
+    TWait wait;
+    const auto start = std::chrono::steady_clock::now();
+    const auto target = listener.WaitForRequest("/callback", 10000, wait);
+    const double took = SecondsSince(start);
+    listener.Answer("<p>done</p>");
+    browser.join();
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(*target, "/callback?state=right");
+    EXPECT_LT(took, 1.0);
+    EXPECT_NE(callback.find("<p>done</p>"), std::string::npos);
+    // Waiting on, the dribbler is cut off at the head's limit.
+    EXPECT_FALSE(listener.WaitForRequest("/callback", TLoopbackListener::kRequestHeadLimitMs + 1000, wait).has_value());
+    done = true;
+    slow.join();
+    EXPECT_EQ(dropped, "closed");
 }
 
 }  // namespace
