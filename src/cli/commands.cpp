@@ -225,7 +225,10 @@ private:
         if (!form_->NewestArchiveIsThisYear()) return NotThisYear();
         const TSignInSettings signIn = form_->SignInSettings();
         if (signIn.Active() && signIn.Problem().empty() && !TSignIn(signIn, nullptr).SignedIn()) {
-            view_.Error("not signed in as " + signIn.Mailbox + "; sign in first with: tavzip-cli signin");
+            const std::string storeProblem = TSignIn(signIn, nullptr).StoreProblem();
+            view_.Error(!storeProblem.empty() ? storeProblem
+                                              : "not signed in as " + signIn.Mailbox +
+                                                    "; sign in first with: tavzip-cli signin");
             return kExitFailed;
         }
         const TCommandResult result = form_->btnSendClick();

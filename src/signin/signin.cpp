@@ -145,7 +145,22 @@ std::string ChallengeOf(const std::string& verifier) {
 TSignIn::TSignIn(TSignInSettings settings, TOpenBrowser openBrowser)
     : settings_(std::move(settings)), openBrowser_(std::move(openBrowser)) {}
 
-bool TSignIn::SignedIn() const { return LoadSecret(settings_.StoreName()).has_value(); }
+bool TSignIn::SignedIn() const {
+    try {
+        return LoadSecret(settings_.StoreName()).has_value();
+    } catch (const EPlatformError&) {
+        return false;  // a store not safe to read keeps nothing; StoreProblem says why
+    }
+}
+
+std::string TSignIn::StoreProblem() const {
+    try {
+        LoadSecret(settings_.StoreName());
+    } catch (const EPlatformError& e) {
+        return e.what();
+    }
+    return "";
+}
 
 std::string TSignIn::SignOut(TWait& wait) {
     accessToken_.clear();
@@ -391,6 +406,9 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt, TWait& wait) {
 std::string TSignIn::AccessToken(bool renew, TWait& wait) {
     if (!renew && !accessToken_.empty() && std::chrono::steady_clock::now() < accessExpiry_) return accessToken_;
     accessToken_.clear();
+    // Another run of the program may be renewing the same sign-in: under the
+    // store's lock, the token read is the one it saved, not the one it voided.
+    const TSecretLock lock(settings_.StoreName(), wait);
     const std::optional<std::string> kept = LoadSecret(settings_.StoreName());
     if (!kept) throw ESignInError(TSignInFailure::sfNeeded, signin_texts::NotSignedIn(settings_.Mailbox));
     Status(signin_texts::Renewing(settings_.Mailbox));

@@ -129,6 +129,9 @@ public:
     const TSignInSettings& Settings() const { return settings_; }
     // A refresh token is kept for the mailbox.
     bool SignedIn() const;
+    // Why the kept sign-in cannot be read safely (a FIFO, a linked folder),
+    // or empty.
+    std::string StoreProblem() const;
     // Signs in through the browser, or with a code when useCode is set or
     // the prompt asks for it; keeps the refresh token. Raises ESignInError,
     // and EWaitCancelled when wait is cancelled.

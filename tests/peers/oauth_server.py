@@ -186,7 +186,8 @@ class Token(TokenMixin):
         self.client_id = client_id
         self.user = user
         self.issued = time.time()
-        self.revoked = False
+        self.revoked = False   # the whole grant withdrawn
+        self.rotated = False   # its refresh token replaced by a newer one
 
     def check_client(self, client):
         return client.get_client_id() == self.client_id
@@ -231,14 +232,15 @@ class RefreshGrant(grants.RefreshTokenGrant):
     def authenticate_refresh_token(self, refresh_token):
         with LOCK:
             token = STATE["refresh"].get(refresh_token)
-        return token if token is not None and not token.revoked else None
+        return token if token is not None and not token.revoked and not token.rotated else None
 
     def authenticate_user(self, credential):
         return credential.user
 
     def revoke_old_credential(self, credential):
+        # The old refresh token is void; access tokens given with it live on.
         with LOCK:
-            credential.revoked = True
+            credential.rotated = True
 
 
 class DeviceGrant(DeviceCodeGrant):
@@ -354,8 +356,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/test/tokens":
             with LOCK:
                 self.reply(200, {"access": list(STATE["tokens"]),
-                                 "refresh_active": [k for k, v in STATE["refresh"].items() if not v.revoked],
-                                 "refresh_void": [k for k, v in STATE["refresh"].items() if v.revoked]})
+                                 "refresh_active": [k for k, v in STATE["refresh"].items()
+                                                    if not v.revoked and not v.rotated],
+                                 "refresh_void": [k for k, v in STATE["refresh"].items() if v.revoked or v.rotated]})
         else:
             self.reply(404, {"error": "not_found"})
 

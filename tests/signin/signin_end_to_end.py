@@ -448,6 +448,52 @@ def main():
         check(pages.find("does not belong") < pages.find("Sign-in is done") and pages.find("does not belong") >= 0,
               f"the stray one is turned away, the right one taken: {pages!r}")
 
+        print("two sends at once renew in turn")
+        program.settings(starttls.port, service)
+        renewals = service.call("/test/stats")["refresh_token"]
+        racers = [subprocess.Popen([program.path, "send"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=program.env, stdin=subprocess.DEVNULL) for _ in range(2)]
+        results = [(r.wait(timeout=120), *r.communicate()) for r in racers]
+        tokens = service.call("/test/tokens")
+        check(all(code == 0 for code, _, _ in results), f"both sends: {results}")
+        check(service.call("/test/stats")["refresh_token"] == renewals + 2 and program.kept() in tokens["refresh_active"],
+              "two renewals, the last rotated token kept")
+
+        print("a store that is not safe to read")
+        kept = program.kept()
+        folder = os.path.dirname(program.token_file())
+        elsewhere = os.path.join(root, "shared")
+        # how the store is spoilt, the words that name it; the store is put back after each
+        def fifo():
+            os.remove(program.token_file())
+            os.mkfifo(program.token_file(), 0o600)
+
+        def linked():
+            os.rename(folder, elsewhere)
+            os.chmod(elsewhere, 0o1777)
+            os.symlink(elsewhere, folder)
+
+        def restore():
+            if os.path.islink(folder):
+                os.remove(folder)
+                os.rename(elsewhere, folder)
+                os.chmod(folder, 0o700)
+            if stat.S_ISFIFO(os.stat(program.token_file()).st_mode):
+                os.remove(program.token_file())
+            with open(program.token_file(), "w") as f:
+                f.write(kept)
+            os.chmod(program.token_file(), 0o600)
+
+        for name, spoil, words in [("a FIFO at the token file", fifo, "is not a file of the user's own"),
+                                   ("the folder a link to a shared one", linked, "is a link")]:
+            spoil()
+            start = time.time()
+            status, out, err = program.run("send", timeout=30)
+            check(status == 1 and words in err and time.time() - start < 20, f"{name}: send {status} {out!r} {err!r}")
+            status, out, err = program.run("check", timeout=30)
+            check(status == 0 and "not signed in" in out, f"{name}: check {status} {out!r} {err!r}")
+            restore()
+
         print("consent refused")
         service.call("/test/deny", x="1")
         status, out, err = program.run("signin")
