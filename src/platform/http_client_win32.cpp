@@ -1,6 +1,11 @@
 // HTTP requests on WinHTTP: the system's proxy settings (automatic proxy
 // included) and trusted roots, TLS as the system offers it. Redirects are
 // not followed; the answer is capped as on the Linux side.
+//
+// WinHTTP's synchronous calls block, so the exchange runs on a thread of its
+// own while the caller waits in slices of the command's wait. When the
+// request's time is up or the wait is cancelled, closing the request handle
+// ends the blocked call, and the thread is joined before anything is freed.
 #include "platform/http_client.h"
 
 #include "platform/scope_guard.h"
@@ -8,20 +13,15 @@
 
 #include <winhttp.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace tavzip {
 
 namespace {
-
-constexpr size_t kMaxAnswer = 1 << 20;
-
-std::string HostOf(const std::string& url) {
-    size_t start = url.find("://");
-    start = start == std::string::npos ? 0 : start + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 [[noreturn]] void Fail(const std::string& url, DWORD code) {
     std::string why;
@@ -36,9 +36,35 @@ std::string HostOf(const std::string& url) {
     throw EHttpError("The sign-in service at " + HostOf(url) + " cannot be reached (" + why + ").");
 }
 
+// Sends the request and reads its answer into response; the error code of
+// the first call that failed, or ERROR_SUCCESS.
+DWORD Exchange(HINTERNET request, const std::string& body, THttpResponse& response) {
+    const wchar_t* headers = L"Content-Type: application/x-www-form-urlencoded\r\nAccept: application/json\r\n";
+    if (!WinHttpSendRequest(request, headers, static_cast<DWORD>(-1L), const_cast<char*>(body.data()),
+                            static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0) ||
+        !WinHttpReceiveResponse(request, nullptr))
+        return GetLastError();
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        return GetLastError();
+    response.Status = static_cast<int>(status);
+    std::vector<char> buffer(8192);
+    for (;;) {
+        DWORD got = 0;
+        if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) return GetLastError();
+        if (got == 0) return ERROR_SUCCESS;
+        if (response.Body.size() + got > kHttpAnswerMax) return ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+        response.Body.append(buffer.data(), got);
+    }
+}
+
 }  // namespace
 
-THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs) {
+THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs, TWait& wait) {
+    if (!SecretsMayGoTo(url)) throw EHttpError(NotSecureText(url));
+    wait.Tick();
     const std::wstring wideUrl = WideOf(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -66,31 +92,33 @@ THttpResponse HttpPostForm(const std::string& url, const std::string& body, int3
     HINTERNET request = WinHttpOpenRequest(connection, L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
     if (request == nullptr) Fail(url, GetLastError());
-    TScopeGuard closeRequest([request] { WinHttpCloseHandle(request); });
     DWORD noRedirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &noRedirects, sizeof noRedirects);
 
-    const wchar_t* headers = L"Content-Type: application/x-www-form-urlencoded\r\nAccept: application/json\r\n";
-    if (!WinHttpSendRequest(request, headers, static_cast<DWORD>(-1L), const_cast<char*>(body.data()),
-                            static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0) ||
-        !WinHttpReceiveResponse(request, nullptr))
-        Fail(url, GetLastError());
-
+    // The exchange, on its own thread; its outcome is read after the join.
     THttpResponse response;
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-        Fail(url, GetLastError());
-    response.Status = static_cast<int>(status);
-    std::vector<char> buffer(8192);
-    for (;;) {
-        DWORD got = 0;
-        if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) Fail(url, GetLastError());
-        if (got == 0) break;
-        if (response.Body.size() + got > kMaxAnswer) Fail(url, ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
-        response.Body.append(buffer.data(), got);
+    DWORD failure = ERROR_SUCCESS;
+    std::atomic<bool> finished{false};
+    std::thread exchange([&] {
+        failure = Exchange(request, body, response);
+        finished = true;
+    });
+    bool inTime = false;
+    std::exception_ptr stopped;  // a Cancel, or whatever the wait's tick raised
+    try {
+        inTime = wait.WaitInSlices(timeoutMs, [&finished](int sliceMs) {
+            if (!finished) Sleep(static_cast<DWORD>(std::min(sliceMs, 10)));
+            return finished.load();
+        });
+    } catch (...) {
+        stopped = std::current_exception();
     }
+    if (!inTime) WinHttpCloseHandle(request);  // ends the blocked call
+    exchange.join();
+    if (inTime) WinHttpCloseHandle(request);
+    if (stopped) std::rethrow_exception(stopped);
+    if (!inTime) Fail(url, ERROR_WINHTTP_TIMEOUT);
+    if (failure != ERROR_SUCCESS) Fail(url, failure);
     return response;
 }
 

@@ -15,7 +15,7 @@
 #include "platform/secret_store.h"
 #include "platform/text.h"
 #include "signin/form_text.h"
-#include "signin/sha256.h"
+#include "platform/sha256.h"
 
 namespace tavzip {
 
@@ -76,15 +76,8 @@ struct TServiceAnswer {
     std::string Description;
 };
 
-// Text from the service shown to the user: one line, printable, not too long.
-std::string Printable(const std::string& text, size_t limit = 300) {
-    std::string out;
-    for (char c : text) {
-        if (out.size() >= limit) break;
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
-    }
-    return out;
-}
+// Text from the service shown to the user: one line, not too long.
+constexpr size_t kServiceTextMax = 300;
 
 std::string StringField(const json& object, const char* name) {
     if (!object.is_object()) return "";
@@ -125,7 +118,7 @@ TServiceAnswer Ask(const std::string& url, const TFields& fields, TWait& wait) {
 
 [[noreturn]] void Refuse(const std::string& error, const std::string& description) {
     std::string text = signin_texts::Refused + Printable(error, 80);
-    if (!description.empty()) text += " " + Printable(description);
+    if (!description.empty()) text += " " + Printable(description, kServiceTextMax);
     throw ESignInError(TSignInFailure::sfRefused, text);
 }
 
@@ -370,7 +363,7 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt, TWait& wait) {
     const int lifetimeMs = std::clamp(IntegerField(start.Body, "expires_in", 900), 1, 3600) * 1000;
 
     Status("Waiting for the code to be entered");
-    prompt.ShowCode("To sign in, open " + Printable(page) + " and enter the code " + Printable(userCode, 40), wait);
+    prompt.ShowCode("To sign in, open " + Printable(page, kServiceTextMax) + " and enter the code " + Printable(userCode, 40), wait);
     // The code's own life may end before the program's wait does.
     const bool codeEndsFirst = lifetimeMs < kWaitLimitMs;
     const auto deadline =

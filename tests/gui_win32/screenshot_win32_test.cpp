@@ -271,10 +271,11 @@ TEST(ScreenshotWin32Test, SignInDialog) {
     const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
     win32::TfrmSignIn dialog;
+    TWait wait;
     dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
                            "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
                            "response_type=code&client_id=...",
-                           true);
+                           true, wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_dialog.bmp"));
 }

@@ -1,7 +1,7 @@
 // The Win32 sign-in dialog: its texts, the code choice only where offered,
-// its buttons and frame as answers to the sign-in's polls, the program's
-// other windows disabled while it is open, and messages dispatched while
-// the sign-in waits (so the main window stays painted).
+// its Cancel and frame cancelling the sign-in's wait, the program's other
+// windows disabled while it is open, and its keys and buttons answered
+// while the sign-in waits.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,8 +23,10 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
                                  GetModuleHandleW(nullptr), nullptr);
     {
         TfrmSignIn dialog;
+        // The sign-in's wait, ticking the thread's messages as the window's does.
+        TWait wait([&dialog] { dialog.Pump(); });
         dialog.ShowBrowserStep("Sign in to office@school.example in your browser", "https://id.example/authorize?x=1",
-                               true);
+                               true, wait);
         HWND window = dialog.Handle();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(IsWindowVisible(window));
@@ -34,31 +36,37 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
                   "If no browser opens, go to: https://id.example/authorize?x=1");
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idUseCode)));
 
-        // A message posted to another window is dispatched within one poll.
+        // A message posted to another window is dispatched within one pump.
         PostMessageW(other, WM_NULL, 0, 0);
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue);
+        dialog.Pump();
         MSG left;
         EXPECT_FALSE(PeekMessageW(&left, other, WM_NULL, WM_NULL, PM_NOREMOVE));
 
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(TfrmSignIn::idUseCode, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(window, TfrmSignIn::idUseCode)));
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swUseCode);
-        dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH");
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue);
+        dialog.Pump();
+        EXPECT_TRUE(dialog.CodeChosen());
+        EXPECT_FALSE(wait.Cancelled());
+        dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", wait);
+        EXPECT_FALSE(dialog.CodeChosen());
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idUseCode)));
         EXPECT_EQ(ItemText(window, TfrmSignIn::idStep),
                   "To sign in, open https://id.example/device and enter the code ABCD-EFGH");
 
+        // Cancel while the sign-in waits ends that wait at its next slice.
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swCancel);
+        EXPECT_THROW(wait.Pause(10000), EWaitCancelled);
     }
     EXPECT_TRUE(IsWindowEnabled(other));
     {
         TfrmSignIn google;
-        google.ShowBrowserStep("Sign in to office@school.example in your browser", "https://accounts.example/", false);
+        TWait wait;
+        google.ShowBrowserStep("Sign in to office@school.example in your browser", "https://accounts.example/", false,
+                               wait);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(google.Handle(), TfrmSignIn::idUseCode)));
         PostMessageW(google.Handle(), WM_CLOSE, 0, 0);  // the frame's close
-        EXPECT_EQ(google.Poll(), TSignInWait::swCancel);
+        google.Pump();
+        EXPECT_TRUE(wait.Cancelled());
     }
     DestroyWindow(other);
 }

@@ -320,10 +320,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length).decode() if length else ""
         body = dict(urllib.parse.parse_qsl(raw, keep_blank_values=True))
+        self.form = body
         uri = f"https://localhost:{ARGS.port_in_use}{self.path}"
         return OAuth2Request(self.command, uri, body, dict(self.headers))
 
+    def note(self, status, body):
+        """With --wire, one line per exchange: secrets shortened, the ID token's claims shown."""
+        if not ARGS.wire or self.path.startswith("/test/"):
+            return
+        secret = ("code", "code_verifier", "refresh_token", "access_token", "token", "device_code", "client_secret")
+        shown = lambda k, v: (k, v[:6] + "..." if k in secret and len(v) > 8 else v)
+        form = dict(shown(k, v) for k, v in getattr(self, "form", {}).items())
+        answer = body if isinstance(body, dict) else {}
+        claims = {}
+        if "id_token" in answer:
+            payload = answer["id_token"].split(".")[1]
+            claims = json.loads(base64.urlsafe_b64decode(payload + "=" * (-len(payload) % 4)))
+        answer = dict(shown(k, str(v)) for k, v in answer.items() if k != "id_token")
+        with LOCK, open(ARGS.wire, "a") as f:
+            f.write(json.dumps({"request": f"{self.command} {self.path.split('?')[0]}", "form": form,
+                                "status": status, "answer": answer, "id_token_claims": claims}) + "\n")
+
     def reply(self, status, body, headers=()):
+        self.note(status, body)
         data = body if isinstance(body, (bytes, str)) else json.dumps(body)
         data = data.encode() if isinstance(data, str) else data
         self.send_response(status)
@@ -430,6 +449,7 @@ def main():
     parser.add_argument("--client-secret", default="test-secret")
     parser.add_argument("--mailbox", default="office@school.example")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--wire", default="", help="a file for one line per exchange, secrets shortened")
     ARGS = parser.parse_args()
     SERVER.register_token_generator("default", BearerTokenGenerator(
         lambda client, grant_type, user, scope: secrets.token_urlsafe(1800),

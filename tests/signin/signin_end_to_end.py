@@ -187,10 +187,10 @@ class Program:
         path = self.token_file()
         return open(path).read() if os.path.exists(path) else None
 
-    def browser(self):
+    def browser(self, pages=1):
         """What the browser saw (it may still be writing after the program ended)."""
         for _ in range(50):
-            if os.path.exists(self.browser_log) and open(self.browser_log).read().endswith("\n"):
+            if os.path.exists(self.browser_log) and open(self.browser_log).read().count("\n") >= pages:
                 break
             time.sleep(0.1)
         text = open(self.browser_log).read() if os.path.exists(self.browser_log) else ""
@@ -443,7 +443,7 @@ def main():
         program.run("signout")
         env = dict(program.env, BROWSER_MODE="stray-first")
         status, out, err = program.run("signin", env=env)
-        pages = program.browser()
+        pages = program.browser(pages=2)
         check(status == 0 and program.kept() is not None, f"stray first: {status} {out!r} {err!r}")
         check(pages.find("does not belong") < pages.find("Sign-in is done") and pages.find("does not belong") >= 0,
               f"the stray one is turned away, the right one taken: {pages!r}")

@@ -10,10 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/http_client.h"
 #include "platform/loopback_listener.h"
 #include "platform/socket.h"
 #include "signin/form_text.h"
-#include "signin/sha256.h"
+#include "platform/sha256.h"
 #include "signin/signin_settings.h"
 
 namespace tavzip {
@@ -278,6 +279,71 @@ TEST(LoopbackListenerTest, SlowAndSilentClientsHoldNothing) {
     done = true;
     slow.join();
     EXPECT_EQ(dropped, "closed");
+}
+
+// A token server that answers a byte every 100 ms: the request ends on its
+// one time limit, or at once on a Cancel, not when the server lets go.
+TEST(HttpClientTest, ATricklingServerIsCutOffAndACancelIsSeenAtOnce) {
+    struct TCase {
+        const char* Name;
+        int LimitMs;
+        int CancelAfterMs;  // 0: no Cancel
+        double AtLeast, Below;
+    };
+    const TCase cases[] = {
+        {"the time limit", 1000, 0, 1.0, 3.0},
+        {"a Cancel", 60000, 200, 0.2, 1.0},  // the goal is a quarter second
+    };
+    for (const TCase& c : cases) {
+        TTcpSocket server;
+        server.Listen("127.0.0.1", 0, 4);
+        std::atomic<bool> done{false};
+        std::thread trickle([&] {
+            TTcpSocket peer;
+            server.AcceptInto(peer);
+            char request[4096];
+            peer.Read(request, sizeof request, 5000);
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x');
+            try {
+                for (size_t i = 0; i < answer.size() && !done; ++i) {
+                    peer.Write(&answer[i], 1, 1000);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            } catch (const EPlatformError&) {
+            }
+        });
+        TWait wait;
+        std::thread user([&] {
+            if (c.CancelAfterMs == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.CancelAfterMs));
+            wait.Cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.LocalPort()) + "/token";
+        if (c.CancelAfterMs == 0)
+            EXPECT_THROW(HttpPostForm(url, "grant_type=x", c.LimitMs, wait), EHttpError) << c.Name;
+        else
+            EXPECT_THROW(HttpPostForm(url, "grant_type=x", c.LimitMs, wait), EWaitCancelled) << c.Name;
+        const double took = SecondsSince(start);
+        done = true;
+        user.join();
+        trickle.join();
+        EXPECT_GE(took, c.AtLeast) << c.Name;
+        EXPECT_LT(took, c.Below) << c.Name;
+    }
+}
+
+// Codes and tokens go over https, or plain http only to this computer.
+TEST(HttpClientTest, SecretsGoOnlyOverHttpsOrToThisComputer) {
+    for (const char* allowed : {"https://login.school.example/token", "HTTPS://x/", "http://127.0.0.1:8080/t",
+                                "http://localhost/t", "http://[::1]:9/t"})
+        EXPECT_TRUE(SecretsMayGoTo(allowed)) << allowed;
+    for (const char* refused : {"http://login.school.example/token", "http://127.0.0.1.school.example/t",
+                                "http://localhost.school.example/", "javascript:alert(1)", "file:///etc/passwd",
+                                "--help", "ftp://127.0.0.1/", "http://[::1]x/"})
+        EXPECT_FALSE(SecretsMayGoTo(refused)) << refused;
+    TWait wait;
+    EXPECT_THROW(HttpPostForm("http://login.school.example/token", "refresh_token=secret", 1000, wait), EHttpError);
 }
 
 }  // namespace
