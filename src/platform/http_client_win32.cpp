@@ -4,11 +4,12 @@
 //
 // WinHTTP's synchronous calls block, so the exchange runs on a thread of its
 // own while the caller waits in slices of the command's wait. When the
-// request's time is up or the wait is cancelled, closing the request handle
-// ends the blocked call, and the thread is joined before anything is freed.
+// request's time is up or the wait is cancelled, the caller closes the
+// request handle and leaves at once; the thread, which shares ownership of
+// the handles and the answer, ends when its blocked call does (not every
+// WinHTTP ends a blocked read on the close right away).
 #include "platform/http_client.h"
 
-#include "platform/scope_guard.h"
 #include "platform/windows_api.h"
 
 #include <winhttp.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,28 @@ DWORD Exchange(HINTERNET request, const std::string& body, THttpResponse& respon
     }
 }
 
+// One request's handles and outcome, owned by the caller and the exchange's
+// thread together, so that either may be the last to let go.
+struct TExchange {
+    HINTERNET Session = nullptr;
+    HINTERNET Connection = nullptr;
+    HINTERNET Request = nullptr;
+    std::string Body;
+    THttpResponse Response;
+    DWORD Failure = ERROR_SUCCESS;
+    std::atomic<bool> Finished{false};
+    std::atomic<bool> RequestClosed{false};
+
+    void CloseRequest() {
+        if (Request != nullptr && !RequestClosed.exchange(true)) WinHttpCloseHandle(Request);
+    }
+    ~TExchange() {
+        CloseRequest();
+        if (Connection != nullptr) WinHttpCloseHandle(Connection);
+        if (Session != nullptr) WinHttpCloseHandle(Session);
+    }
+};
+
 }  // namespace
 
 THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs, TWait& wait) {
@@ -77,49 +101,47 @@ THttpResponse HttpPostForm(const std::string& url, const std::string& body, int3
                               std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
+    auto exchange = std::make_shared<TExchange>();
+    exchange->Body = body;
     // The system's proxy, found automatically where the network says so.
-    HINTERNET session = WinHttpOpen(L"TAVZip", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+    exchange->Session = WinHttpOpen(L"TAVZip", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                     WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session == nullptr)  // systems before Windows 8.1 know no automatic proxy type
-        session = WinHttpOpen(L"TAVZip", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session == nullptr) Fail(url, GetLastError());
-    TScopeGuard closeSession([session] { WinHttpCloseHandle(session); });
-    WinHttpSetTimeouts(session, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
-    HINTERNET connection = WinHttpConnect(session, host.c_str(), parts.nPort, 0);
-    if (connection == nullptr) Fail(url, GetLastError());
-    TScopeGuard closeConnection([connection] { WinHttpCloseHandle(connection); });
-    HINTERNET request = WinHttpOpenRequest(connection, L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+    if (exchange->Session == nullptr)  // systems before Windows 8.1 know no automatic proxy type
+        exchange->Session = WinHttpOpen(L"TAVZip", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                        WINHTTP_NO_PROXY_BYPASS, 0);
+    if (exchange->Session == nullptr) Fail(url, GetLastError());
+    WinHttpSetTimeouts(exchange->Session, timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+    exchange->Connection = WinHttpConnect(exchange->Session, host.c_str(), parts.nPort, 0);
+    if (exchange->Connection == nullptr) Fail(url, GetLastError());
+    exchange->Request = WinHttpOpenRequest(exchange->Connection, L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
-    if (request == nullptr) Fail(url, GetLastError());
+    if (exchange->Request == nullptr) Fail(url, GetLastError());
     DWORD noRedirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &noRedirects, sizeof noRedirects);
+    WinHttpSetOption(exchange->Request, WINHTTP_OPTION_REDIRECT_POLICY, &noRedirects, sizeof noRedirects);
 
-    // The exchange, on its own thread; its outcome is read after the join.
-    THttpResponse response;
-    DWORD failure = ERROR_SUCCESS;
-    std::atomic<bool> finished{false};
-    std::thread exchange([&] {
-        failure = Exchange(request, body, response);
-        finished = true;
+    std::thread worker([exchange] {
+        exchange->Failure = Exchange(exchange->Request, exchange->Body, exchange->Response);
+        exchange->Finished = true;
     });
     bool inTime = false;
     std::exception_ptr stopped;  // a Cancel, or whatever the wait's tick raised
     try {
-        inTime = wait.WaitInSlices(timeoutMs, [&finished](int sliceMs) {
-            if (!finished) Sleep(static_cast<DWORD>(std::min(sliceMs, 10)));
-            return finished.load();
+        inTime = wait.WaitInSlices(timeoutMs, [&exchange](int sliceMs) {
+            if (!exchange->Finished) Sleep(static_cast<DWORD>(std::min(sliceMs, 10)));
+            return exchange->Finished.load();
         });
     } catch (...) {
         stopped = std::current_exception();
     }
-    if (!inTime) WinHttpCloseHandle(request);  // ends the blocked call
-    exchange.join();
-    if (inTime) WinHttpCloseHandle(request);
-    if (stopped) std::rethrow_exception(stopped);
-    if (!inTime) Fail(url, ERROR_WINHTTP_TIMEOUT);
-    if (failure != ERROR_SUCCESS) Fail(url, failure);
-    return response;
+    if (!inTime) {
+        exchange->CloseRequest();  // ends the blocked call, where WinHTTP does so at once
+        worker.detach();
+        if (stopped) std::rethrow_exception(stopped);
+        Fail(url, ERROR_WINHTTP_TIMEOUT);
+    }
+    worker.join();
+    if (exchange->Failure != ERROR_SUCCESS) Fail(url, exchange->Failure);
+    return exchange->Response;
 }
 
 }  // namespace tavzip

@@ -9,15 +9,27 @@ installation; TAVZip.ini next to it names a custom provider at the local
 service. The browser is played by tests/peers/play_browser.py, put on PATH
 as xdg-open, so the program's own shell open starts it.
 
-Cases: first sign-in in the browser and with a code (slow_down honoured);
-send with the kept sign-in over STARTTLS and on port 465 (the attachment is
-the archive, no AUTH LOGIN crosses, the rotated refresh token is saved);
-a refused first token gives one renewal and one retry; a server without TLS
-is refused before any AUTH; a voided sign-in (invalid_grant) is forgotten
-and the user told to sign in again; a wrong state and a refused consent
-end the sign-in with their sentences; the token file is mode 0600 in a 0700
-folder and holds the refresh token, no access token; the Secret Service
-road under dbus-run-session with gnome-keyring; sign-out.
+The identity server is strict as real ones are (see its description):
+redirects checked against a registration, real-sized tokens, ID tokens, a
+revocation endpoint.
+
+Cases: first sign-in in the browser; each preset's redirect and scope
+against its registration; an ID token naming another account refused with
+nothing kept; send with the kept sign-in over STARTTLS and on port 465 (the
+attachment is the archive, no AUTH LOGIN crosses, the rotated refresh token
+is saved); a refused first token gives one renewal and one retry; a 535
+after the renewal names the mailbox (with the SMTP AUTH hint for
+Microsoft's text) and the rotation is saved all the same; a server without
+TLS is refused before any AUTH; a withdrawn sign-in (invalid_grant, or a
+bare 400) is forgotten and the user told to sign in again; a plain-http
+token address is refused before any byte goes out; a stray callback is
+turned away and the right one taken; two sends at once after a rotation;
+a FIFO at the token file and a linked store folder; a refused consent; the
+code's slow_down, refusal and expiry; the token file is mode 0600 in a 0700
+folder and holds the refresh token, no access token; sign-out withdrawing
+where the service offers it; the Secret Service road under
+dbus-run-session with gnome-keyring (rotation kept) and the file when the
+bus has no keyring.
 
 Usage: signin_end_to_end.py TAVZIP_CLI [TRANSCRIPT_OUT]
 Exit status 0 when every case passed, 1 otherwise, 77 when a peer is missing.
@@ -583,20 +595,26 @@ def main():
         status, out, err = program.run("check")
         check("not signed in" in out, f"check after signout: {out!r}")
 
-        print("the Secret Service under dbus-run-session with gnome-keyring")
+        print("the Secret Service under dbus-run-session, with gnome-keyring and without")
         if shutil.which("dbus-run-session") and shutil.which("gnome-keyring-daemon"):
-            script = ("eval $(printf 'test' | gnome-keyring-daemon --unlock --components=secrets); "
-                      "export GNOME_KEYRING_CONTROL; "
-                      f"{program.path} signin >/dev/null 2>&1; echo signin=$?; "
-                      f"test -e '{program.token_file()}' && echo file=yes || echo file=no; "
-                      f"{program.path} check 2>&1 | grep '^Mail:'; "
-                      f"{program.path} send 2>&1; echo send=$?; "
-                      f"{program.path} signout >/dev/null 2>&1; {program.path} check 2>&1 | grep '^Mail:'")
-            result = subprocess.run(["dbus-run-session", "--", "sh", "-c", script], capture_output=True,
-                                    env=program.env, timeout=180)
-            text = result.stdout.decode("utf-8", "replace")
-            check("signin=0" in text and "file=no" in text and ", signed in" in text and "send=0" in text
-                  and text.rstrip().endswith("not signed in"), f"Secret Service: {text!r} {result.stderr[-500:]!r}")
+            # Each send renews and rotates: the second goes only if the first's rotation was kept.
+            run = (f"{program.path} signin >/dev/null 2>&1; echo signin=$?; "
+                   f"test -e '{program.token_file()}' && echo file=yes || echo file=no; "
+                   f"{program.path} check 2>&1 | grep '^Mail:'; "
+                   f"{program.path} send >/dev/null 2>&1; echo send=$?; {program.path} send 2>&1; echo send=$?; "
+                   f"{program.path} signout >/dev/null 2>&1; {program.path} check 2>&1 | grep '^Mail:'")
+            keyring = ("eval $(printf 'test' | gnome-keyring-daemon --unlock --components=secrets); "
+                       "export GNOME_KEYRING_CONTROL; ")
+            # a session bus with a keyring keeps nothing in the file; one without falls back to it
+            for name, script, file_used in [("with gnome-keyring", keyring + run, "file=no"),
+                                            ("without a keyring", run, "file=yes")]:
+                result = subprocess.run(["dbus-run-session", "--", "sh", "-c", script], capture_output=True,
+                                        env=program.env, timeout=180)
+                text = result.stdout.decode("utf-8", "replace")
+                check("signin=0" in text and file_used in text and ", signed in" in text
+                      and text.count("send=0") == 2 and text.rstrip().endswith("not signed in"),
+                      f"Secret Service {name}: {text!r} {result.stderr[-500:]!r}")
+                program.browser()
         else:
             print("  not tested: dbus-run-session or gnome-keyring-daemon is missing")
     finally:
