@@ -122,6 +122,8 @@ TServiceAnswer Ask(const std::string& url, const TFields& fields, TWait& wait) {
     throw ESignInError(TSignInFailure::sfRefused, text);
 }
 
+std::string Withdraw(const TSignInSettings& settings, const std::string& refresh, TWait& wait);
+
 std::string RandomText(size_t bytes) {
     std::string raw(bytes, '\0');
     RandomBytes(raw.data(), raw.size());
@@ -161,16 +163,9 @@ std::string TSignIn::SignOut(TWait& wait) {
     std::string said = signin_texts::ForgottenOnly(settings_.Mailbox, settings_.Provider);
     if (kept && !settings_.RevokeUrl.empty()) {
         const std::string host = HostOf(settings_.RevokeUrl);
-        // RFC 7009: the refresh token withdraws the whole grant.
-        TFields form = {{"token", *kept}, {"token_type_hint", "refresh_token"}, {"client_id", settings_.ClientId}};
-        if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
-        try {
-            const TServiceAnswer answer = Ask(settings_.RevokeUrl, form, wait);
-            said = answer.Status == 200 ? signin_texts::Revoked(settings_.Mailbox, host)
-                                        : signin_texts::NotRevoked(settings_.Mailbox, host, Printable(answer.Error, 80));
-        } catch (const ESignInError& e) {
-            said = signin_texts::NotRevoked(settings_.Mailbox, host, e.what());
-        }
+        const std::string why = Withdraw(settings_, *kept, wait);
+        said = why.empty() ? signin_texts::Revoked(settings_.Mailbox, host)
+                           : signin_texts::NotRevoked(settings_.Mailbox, host, why);
     }
     RemoveSecret(settings_.StoreName());
     return said;
@@ -260,6 +255,32 @@ TTokens SignedInTokens(const TServiceAnswer& answer, const std::string& mailbox)
                                                   mailbox));
 }
 
+// Withdraws a refresh token, and with it the grant, at the service's
+// revocation endpoint (RFC 7009); empty when that was done, else why not.
+std::string Withdraw(const TSignInSettings& settings, const std::string& refresh, TWait& wait) {
+    TFields form = {{"token", refresh}, {"token_type_hint", "refresh_token"}, {"client_id", settings.ClientId}};
+    if (!settings.ClientSecret.empty()) form.emplace_back("client_secret", settings.ClientSecret);
+    try {
+        const TServiceAnswer answer = Ask(settings.RevokeUrl, form, wait);
+        return answer.Status == 200 ? std::string() : Printable(answer.Error, 80);
+    } catch (const ESignInError& e) {
+        return e.what();
+    }
+}
+
+// SignedInTokens; the grant of another account is withdrawn where the
+// service offers that, so nothing of it stays valid anywhere.
+TTokens TokensOfTheMailbox(const TSignInSettings& settings, const TServiceAnswer& answer, TWait& wait) {
+    try {
+        return SignedInTokens(answer, settings.Mailbox);
+    } catch (const ESignInError& e) {
+        const std::string refresh = StringField(answer.Body, "refresh_token");
+        if (e.Failure() == TSignInFailure::sfWrongAccount && !settings.RevokeUrl.empty() && !refresh.empty())
+            Withdraw(settings, refresh, wait);
+        throw;
+    }
+}
+
 }  // namespace
 
 void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode, TWait& wait) {
@@ -345,7 +366,7 @@ void TSignIn::CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<s
     if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
     const TServiceAnswer answer = Ask(settings_.TokenUrl, form, wait);
     if (answer.Status != 200) Refuse(answer.Error, answer.Description);
-    const TTokens tokens = SignedInTokens(answer, settings_.Mailbox);
+    const TTokens tokens = TokensOfTheMailbox(settings_, answer, wait);
     Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
 }
 
@@ -380,7 +401,7 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt, TWait& wait) {
         if (!settings_.ClientSecret.empty()) form.emplace_back("client_secret", settings_.ClientSecret);
         const TServiceAnswer answer = Ask(settings_.TokenUrl, form, wait);
         if (answer.Status == 200) {
-            const TTokens tokens = SignedInTokens(answer, settings_.Mailbox);
+            const TTokens tokens = TokensOfTheMailbox(settings_, answer, wait);
             Keep(tokens.Access, tokens.ExpiresIn, tokens.Refresh);
             return;
         }

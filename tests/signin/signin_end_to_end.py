@@ -316,27 +316,33 @@ def main():
         service.call("/test/register", mode="loopback", uri="http://127.0.0.1")
 
         print("the account that signed in")
-        # the ID token's names, the sentence (empty: accepted)
+        # provider, more keys, the ID token's names, the sentence (empty: accepted), the grant withdrawn
         other = "colleague@school.example"
+        wrong = (f"You signed in as {other}, but TAVZip.ini names {MAILBOX} as the mailbox. "
+                 f"Sign in as {MAILBOX}, or, if {other} is the mailbox, write Mailbox={other}.")
         accounts = [
-            ({"email": other}, f"You signed in as {other}, but TAVZip.ini names {MAILBOX} as the mailbox. "
-                               f"Sign in as {MAILBOX}, or, if {other} is the mailbox, write Mailbox={other}."),
-            ({"email": other, "preferred_username": MAILBOX.upper()}, ""),
+            ("microsoft", "", {"email": other}, wrong, 0),
+            ("microsoft", "", {"email": other, "preferred_username": MAILBOX.upper()}, "", 0),
+            ("google", f"ClientSecret=test-secret\r\nRevokeUrl={service.base}/revoke\r\n", {"email": other}, wrong, 1),
         ]
-        service.call("/test/register", mode="microsoft", uri="http://localhost")
-        program.settings(starttls.port, service, "microsoft")
-        for names, sentence in accounts:
+        for provider, extra, names, sentence, withdrawn in accounts:
+            service.call("/test/register", mode="microsoft" if provider == "microsoft" else "loopback",
+                         uri="http://localhost" if provider == "microsoft" else "http://127.0.0.1")
+            program.settings(starttls.port, service, provider, extra)
             program.run("signout")
             service.call("/test/account", **names)
+            revokes = service.call("/test/stats")["revoke"]
             status, out, err = program.run("signin")
             page = program.browser()
+            kept_now = os.path.exists(program.token_file(provider))
             if sentence:
-                check(status == 1 and sentence in err and not os.path.exists(program.token_file("microsoft"))
-                      and "did not succeed" in page, f"{names}: {status} {out!r} {err!r} {page!r}")
+                check(status == 1 and sentence in err and not kept_now and "did not succeed" in page,
+                      f"{names}: {status} {out!r} {err!r} {page!r}")
             else:
-                check(status == 0 and os.path.exists(program.token_file("microsoft")), f"{names}: {status} {err!r}")
+                check(status == 0 and kept_now, f"{names}: {status} {err!r}")
+            check(service.call("/test/stats")["revoke"] == revokes + withdrawn, f"{provider} {names}: withdrawn")
+            program.run("signout")
         service.call("/test/account", email="")
-        program.run("signout")
         service.call("/test/register", mode="loopback", uri="http://127.0.0.1")
         program.settings(starttls.port, service)
         kept = program.kept()
