@@ -164,9 +164,11 @@ private:
     std::string LoginText() const {
         const TSignInSettings settings = form_->SignInSettings();
         if (!settings.Active()) return form_->MailAuthenticate ? ", with login" : ", without login";
-        const bool signedIn = TSignIn(settings, nullptr).SignedIn();
+        const TSignIn signIn(settings, nullptr);
+        const bool signedIn = signIn.SignedIn();
+        const std::string storeProblem = signedIn ? std::string() : signIn.StoreProblem();
         return ", sign-in as " + settings.Mailbox + " (" + settings.ProviderName + "), " +
-               (signedIn ? "signed in" : "not signed in");
+               (signedIn ? "signed in" : "not signed in") + (storeProblem.empty() ? "" : " (" + storeProblem + ")");
     }
 
     // The installation is found as for send (its From is the default

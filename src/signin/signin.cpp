@@ -310,7 +310,7 @@ void TSignIn::SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode, TWait
     const std::string separator = settings_.AuthorizeUrl.find('?') == std::string::npos ? "?" : "&";
     const std::string url = settings_.AuthorizeUrl + separator + FormText(query);
 
-    Status("Waiting for sign-in in the browser");
+    Status(signin_texts::WaitingForBrowser);
     prompt.ShowBrowserStep(signin_texts::SignInTo(settings_.Mailbox), url, settings_.DeviceFlowOffered(), wait);
     if (openBrowser_) openBrowser_(url);
 
@@ -357,7 +357,7 @@ void TSignIn::CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<s
     }
     const std::string code = field("code");
     if (code.empty()) Refuse("no code in the browser's answer", "");
-    Status("Completing the sign-in");
+    Status(signin_texts::Completing);
     TFields form = {{"grant_type", "authorization_code"},
                     {"code", code},
                     {"redirect_uri", road.Redirect},
@@ -371,7 +371,7 @@ void TSignIn::CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<s
 }
 
 void TSignIn::SignInWithCode(TSignInPrompt& prompt, TWait& wait) {
-    Status("Asking for a sign-in code");
+    Status(signin_texts::AskingForCode);
     const TServiceAnswer start =
         Ask(settings_.DeviceUrl, {{"client_id", settings_.ClientId}, {"scope", settings_.Scope}}, wait);
     if (start.Status != 200) Refuse(start.Error, start.Description);
@@ -383,7 +383,7 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt, TWait& wait) {
     int intervalMs = std::clamp(IntegerField(start.Body, "interval", 5), 1, 60) * 1000;
     const int lifetimeMs = std::clamp(IntegerField(start.Body, "expires_in", 900), 1, 3600) * 1000;
 
-    Status("Waiting for the code to be entered");
+    Status(signin_texts::WaitingForCode);
     prompt.ShowCode("To sign in, open " + Printable(page, kServiceTextMax) + " and enter the code " + Printable(userCode, 40), wait);
     // The code's own life may end before the program's wait does.
     const bool codeEndsFirst = lifetimeMs < kWaitLimitMs;

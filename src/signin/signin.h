@@ -87,6 +87,11 @@ inline const std::string Declined = "Sign-in was declined in the browser (access
 inline const std::string Mismatch =
     "The browser came back with an answer that does not belong to this sign-in; nothing was accepted.";
 inline const std::string CodeExpired = "The code expired before it was entered; sign in again.";
+// The steps, for a status bar.
+inline const std::string WaitingForBrowser = "Waiting for sign-in in the browser";
+inline const std::string Completing = "Completing the sign-in";
+inline const std::string AskingForCode = "Asking for a sign-in code";
+inline const std::string WaitingForCode = "Waiting for the code to be entered";
 inline const std::string StrayPage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>TAV Zip</title></head><body>"
     "<p>This answer does not belong to the sign-in that TAV Zip is waiting for; it was not taken.</p></body></html>";

@@ -509,7 +509,7 @@ def main():
             status, out, err = program.run("send", timeout=30)
             check(status == 1 and words in err and time.time() - start < 20, f"{name}: send {status} {out!r} {err!r}")
             status, out, err = program.run("check", timeout=30)
-            check(status == 0 and "not signed in" in out, f"{name}: check {status} {out!r} {err!r}")
+            check(status == 0 and "not signed in (" in out and words in out, f"{name}: check {status} {out!r} {err!r}")
             restore()
 
         print("consent refused")
