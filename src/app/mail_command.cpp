@@ -79,15 +79,20 @@ bool TfrmMain::Transmit(TSignIn* signIn, std::string& error, bool& stopped) {
             error = e.what();
             // A refused token: one renewal and one more try, then the
             // server's text.
-            if (signIn == nullptr || renewed || loggedIn || e.ReplyErrorCode() != 535) return false;
-            try {
-                SMTP_.AccessToken = signIn->AccessToken(true);
-            } catch (const ESignInError&) {
+            if (signIn == nullptr || loggedIn || e.ReplyErrorCode() != 535) return false;
+            if (renewed) {
+                error = SignInRefusal(signIn->Settings().Mailbox, error);
                 return false;
             }
         } catch (const std::exception& e) {
             DisconnectQuietly(SMTP_);
             error = e.what();
+            return false;
+        }
+        try {
+            if (!RenewAfterRefusal(*signIn, error)) return false;
+        } catch (const EWaitCancelled&) {
+            stopped = true;
             return false;
         }
     }
@@ -121,11 +126,9 @@ TCommandResult TfrmMain::SendMail() {
     // With a sign-in provider set, no password is asked for: the token of
     // the signed-in mailbox is the login.
     const TSignInSettings signInSettings = SignInSettings();
-    std::unique_ptr<TSignIn> signIn;
+    TSignIn* signIn = nullptr;
     if (signInSettings.Active()) {
-        signIn = std::make_unique<TSignIn>(signInSettings, [this](const std::string& url) {
-            return services_.Shell != nullptr && services_.Shell->Open(url) > 32;
-        });
+        signIn = &SignInFor(signInSettings);
         SMTP_.AccessToken = SignedInToken(*signIn);
         if (SMTP_.AccessToken.empty()) return TCommandResult::crFailed;
         user = signInSettings.Mailbox;
@@ -178,7 +181,7 @@ TCommandResult TfrmMain::SendMail() {
             View().ProcessMessages();
             if (stopRequested_) throw ESendingStopped();
         });
-        sent = Transmit(signIn.get(), error, stopped);
+        sent = Transmit(signIn, error, stopped);
     }
     SMTP_.AccessToken.clear();
     SetCursor(TCursorShape::crDefault);

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -358,15 +359,23 @@ private:
     // refused login; false with the error's text when not sent, or with
     // stopped set when the user stopped the send.
     bool Transmit(TSignIn* signIn, std::string& error, bool& stopped);
+    // The program's one token source for the mailbox of settings.
+    TSignIn& SignInFor(const TSignInSettings& settings);
     // The access token for a send, signing in first when the window can;
     // empty after a failure it has shown.
     std::string SignedInToken(TSignIn& signIn);
+    // After the mail server refused the token: a renewed one in SMTP_, or
+    // false with the reason in error; EWaitCancelled when the send is stopped.
+    bool RenewAfterRefusal(TSignIn& signIn, std::string& error);
+    // The message for a sign-in the mail server still refused.
+    static std::string SignInRefusal(const std::string& mailbox, const std::string& serverText);
     TCommandResult CopyFile();
     TCommandResult SelectFolder();
     // Runs command unless another one is running.
     TCommandResult Guarded(TCommandResult (TfrmMain::*command)());
 
     TMainWindowServices services_;
+    std::map<std::string, std::unique_ptr<TSignIn>> signIns_;  // by the name the sign-in is kept under
     std::array<TControlState, kControlCount> controls_;
     std::string caption_ = "TAV Zip";
     std::string statusText_;

@@ -96,14 +96,15 @@ private:
     class TConsoleSignInPrompt : public TSignInPrompt {
     public:
         explicit TConsoleSignInPrompt(std::ostream& out) : out_(out) {}
-        void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) override {
+        void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait&) override {
             out_ << TConsoleView::ConsoleText(text) << "\n"
                  << "If no browser opens, go to: " << TConsoleView::ConsoleText(url) << "\n";
             if (codeOffered) out_ << "Without a browser on this machine: tavzip-cli signin --device\n";
             out_.flush();
         }
-        void ShowCode(const std::string& text) override { out_ << TConsoleView::ConsoleText(text) << std::endl; }
-        TSignInWait Poll() override { return TSignInWait::swContinue; }
+        void ShowCode(const std::string& text, TWait&) override {
+            out_ << TConsoleView::ConsoleText(text) << std::endl;
+        }
 
     private:
         std::ostream& out_;
@@ -163,9 +164,11 @@ private:
     std::string LoginText() const {
         const TSignInSettings settings = form_->SignInSettings();
         if (!settings.Active()) return form_->MailAuthenticate ? ", with login" : ", without login";
-        const bool signedIn = TSignIn(settings, nullptr).SignedIn();
+        const TSignIn signIn(settings, nullptr);
+        const bool signedIn = signIn.SignedIn();
+        const std::string storeProblem = signedIn ? std::string() : signIn.StoreProblem();
         return ", sign-in as " + settings.Mailbox + " (" + settings.ProviderName + "), " +
-               (signedIn ? "signed in" : "not signed in");
+               (signedIn ? "signed in" : "not signed in") + (storeProblem.empty() ? "" : " (" + storeProblem + ")");
     }
 
     // The installation is found as for send (its From is the default
@@ -224,7 +227,10 @@ private:
         if (!form_->NewestArchiveIsThisYear()) return NotThisYear();
         const TSignInSettings signIn = form_->SignInSettings();
         if (signIn.Active() && signIn.Problem().empty() && !TSignIn(signIn, nullptr).SignedIn()) {
-            view_.Error("not signed in as " + signIn.Mailbox + "; sign in first with: tavzip-cli signin");
+            const std::string storeProblem = TSignIn(signIn, nullptr).StoreProblem();
+            view_.Error(!storeProblem.empty() ? storeProblem
+                                              : "not signed in as " + signIn.Mailbox +
+                                                    "; sign in first with: tavzip-cli signin");
             return kExitFailed;
         }
         const TCommandResult result = form_->btnSendClick();

@@ -156,4 +156,11 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+std::string WithoutIniComment(const std::string& value) {
+    for (size_t i = 0; i < value.size(); ++i)
+        if (value[i] == ';' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t'))
+            return TrimChars(value.substr(0, i), " \t");
+    return value;
+}
+
 }  // namespace tavzip

@@ -74,4 +74,8 @@ private:
 // decimal values outside the 32-bit range are not integers: returns false.
 bool ParseIniInteger(const std::string& text, int32_t& value);
 
+// value without a comment after it: a ";" at its start or after a blank or
+// TAB ends it ("587 ; the mail port" -> "587"); trailing blanks go too.
+std::string WithoutIniComment(const std::string& value);
+
 }  // namespace tavzip

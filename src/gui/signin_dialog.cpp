@@ -74,7 +74,7 @@ TfrmSignIn::TfrmSignIn(QWidget* parent)
     setAutoFillBackground(true);
     CreateControls();
 
-    connect(btnUseCode, &QPushButton::clicked, this, [this] { answer_ = TSignInWait::swUseCode; });
+    connect(btnUseCode, &QPushButton::clicked, this, [this] { codeChosen_ = true; });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -158,15 +158,16 @@ void TfrmSignIn::Present() {
     QCoreApplication::processEvents();
 }
 
-void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
+void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) {
     lblStep->setText(ToQString(text));
     ShowAddressAndCode(QStringLiteral("If no browser opens, go to:"), ToQString(url), QString());
     btnUseCode->setVisible(codeOffered);
-    answer_ = TSignInWait::swContinue;
+    wait_ = &wait;
+    codeChosen_ = false;
     Present();
 }
 
-void TfrmSignIn::ShowCode(const std::string& text) {
+void TfrmSignIn::ShowCode(const std::string& text, TWait& wait) {
     const QString shown = ToQString(text);
     QString page;
     QString code;
@@ -179,17 +180,13 @@ void TfrmSignIn::ShowCode(const std::string& text) {
     }
     lblAddress->hide();
     btnUseCode->hide();
-    answer_ = TSignInWait::swContinue;
+    wait_ = &wait;
+    codeChosen_ = false;
     Present();
 }
 
-TSignInWait TfrmSignIn::Poll() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return answer_;
-}
-
 void TfrmSignIn::reject() {
-    answer_ = TSignInWait::swCancel;
+    if (wait_ != nullptr) wait_->Cancel();
     hide();
 }
 

@@ -9,9 +9,10 @@
 // sign-in service.
 //
 // The dialog is shown application-modal but not run in a loop of its own:
-// the sign-in asks Poll about ten times a second, which handles pending
-// events, so the main window stays painted and the buttons answer. Closing
-// by the frame or Escape counts as Cancel.
+// the sign-in's wait ticks the application's events between its slices, so
+// the main window stays painted and the buttons answer. Cancel (also the
+// frame's close and Escape) cancels that wait; "Use a code instead" is
+// answered through CodeChosen.
 #pragma once
 
 #include <QDialog>
@@ -29,9 +30,9 @@ class TfrmSignIn : public QDialog, public TSignInPrompt {
 public:
     explicit TfrmSignIn(QWidget* parent = nullptr);
 
-    void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) override;
-    void ShowCode(const std::string& text) override;
-    TSignInWait Poll() override;
+    void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) override;
+    void ShowCode(const std::string& text, TWait& wait) override;
+    bool CodeChosen() const override { return codeChosen_; }
 
     QLabel* lblStep = nullptr;
     QLabel* lblAddress = nullptr;  // the caption above the address
@@ -51,7 +52,8 @@ private:
     // code row (hidden when empty).
     void ShowAddressAndCode(const QString& caption, const QString& address, const QString& code);
     void Present();
-    TSignInWait answer_ = TSignInWait::swContinue;
+    TWait* wait_ = nullptr;  // the sign-in's, while a step is shown
+    bool codeChosen_ = false;
 };
 
 }  // namespace tavzip

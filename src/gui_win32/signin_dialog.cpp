@@ -50,22 +50,24 @@ void TfrmSignIn::Open() {
     if (window_) ShowWindow(window_, SW_SHOW);
 }
 
-void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) {
+void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) {
     Open();
     if (!window_) return;
     ShowStep(text, url, "", codeOffered);
-    answer_ = TSignInWait::swContinue;
-    Poll();
+    wait_ = &wait;
+    codeChosen_ = false;
+    Pump();
 }
 
-void TfrmSignIn::ShowCode(const std::string& text) {
+void TfrmSignIn::ShowCode(const std::string& text, TWait& wait) {
     Open();
     if (!window_) return;
     std::string page, code;
     SplitCodeStep(text, page, code);
     ShowStep(text, page, code, false);
-    answer_ = TSignInWait::swContinue;
-    Poll();
+    wait_ = &wait;
+    codeChosen_ = false;
+    Pump();
 }
 
 void TfrmSignIn::ShowStep(const std::string& text, const std::string& address, const std::string& code,
@@ -82,19 +84,23 @@ void TfrmSignIn::ShowStep(const std::string& text, const std::string& address, c
     Arrange();
 }
 
-TSignInWait TfrmSignIn::Poll() {
+void TfrmSignIn::Cancel() {
+    if (wait_ != nullptr) wait_->Cancel();
+    if (window_) ShowWindow(window_, SW_HIDE);
+}
+
+void TfrmSignIn::Pump() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop
-            answer_ = TSignInWait::swCancel;
+            Cancel();
             break;
         }
         if (window_ && IsDialogMessageW(window_, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return answer_;
 }
 
 INT_PTR CALLBACK TfrmSignIn::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -120,18 +126,16 @@ INT_PTR CALLBACK TfrmSignIn::DialogProc(HWND window, UINT message, WPARAM wParam
                 return TRUE;
             }
             if (LOWORD(wParam) == idUseCode && HIWORD(wParam) == BN_CLICKED) {
-                self->answer_ = TSignInWait::swUseCode;
+                self->codeChosen_ = true;
                 return TRUE;
             }
             if (LOWORD(wParam) == IDCANCEL) {
-                self->answer_ = TSignInWait::swCancel;
-                ShowWindow(window, SW_HIDE);
+                self->Cancel();
                 return TRUE;
             }
             break;
         case WM_CLOSE:
-            self->answer_ = TSignInWait::swCancel;
-            ShowWindow(window, SW_HIDE);
+            self->Cancel();
             return TRUE;
         case WM_DESTROY: self->window_ = nullptr; break;
         default: break;

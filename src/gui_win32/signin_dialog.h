@@ -9,9 +9,10 @@
 // the address field is as tall as its lines.
 //
 // The dialog is modeless on the dialog manager, with the program's other
-// windows disabled while it is open; the sign-in asks Poll about ten times
-// a second, which dispatches the thread's pending messages, so the main
-// window stays painted. Escape and the frame's close count as Cancel.
+// windows disabled while it is open; the sign-in's wait ticks the thread's
+// pending messages between its slices, so the main window stays painted.
+// Cancel (also Escape and the frame's close) cancels that wait; "Use a code
+// instead" is answered through CodeChosen.
 #pragma once
 
 #include <string>
@@ -39,9 +40,11 @@ public:
     TfrmSignIn(const TfrmSignIn&) = delete;
     TfrmSignIn& operator=(const TfrmSignIn&) = delete;
 
-    void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) override;
-    void ShowCode(const std::string& text) override;
-    TSignInWait Poll() override;
+    void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) override;
+    void ShowCode(const std::string& text, TWait& wait) override;
+    bool CodeChosen() const override { return codeChosen_; }
+    // Dispatches the thread's pending messages, the dialog's keys included.
+    void Pump();
 
     // The dialog window while it is shown, else null (the tests drive it).
     HWND Handle() const { return window_; }
@@ -61,7 +64,9 @@ private:
     HFONT font_ = nullptr;
     HFONT codeFont_ = nullptr;
     TThreadWindowsDisabled* others_ = nullptr;
-    TSignInWait answer_ = TSignInWait::swContinue;
+    void Cancel();
+    TWait* wait_ = nullptr;  // the sign-in's, while a step is shown
+    bool codeChosen_ = false;
 };
 
 }  // namespace tavzip::win32

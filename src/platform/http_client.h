@@ -8,12 +8,22 @@
 // fails its check) raises EHttpError whose message is a sentence naming the
 // host; the request body never appears in it, since it carries codes and
 // tokens.
+//
+// The request carries codes and tokens, so it goes only over https, or as
+// plain http to this computer (a school's test server, the tests' own): any
+// other address is refused before a byte is sent.
+//
+// The whole request, connect to last byte of the answer, has one time limit,
+// so a server that trickles its answer cannot hold the program. It waits
+// through the command's TWait: the window stays alive, and a Cancel abandons
+// the request at once with EWaitCancelled.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/platform_error.h"
+#include "platform/wait.h"
 
 namespace tavzip {
 
@@ -24,9 +34,18 @@ struct THttpResponse {
     std::string Body;
 };
 
-// POSTs body as application/x-www-form-urlencoded to url (https, or http for
-// a server on this host) and returns the answer, whatever its status. Each
-// step (connect, send, each wait for data) has timeoutMs.
-THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs);
+// The answer is capped at this size; a longer one is a transport failure.
+inline constexpr size_t kHttpAnswerMax = 1 << 20;
+
+// POSTs body as application/x-www-form-urlencoded to url and returns the
+// answer, whatever its status, within timeoutMs.
+THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs, TWait& wait);
+
+// "host" or "host:port" of url, for messages.
+std::string HostOf(const std::string& url);
+// url may carry secrets: https, or http to 127.0.0.1, [::1] or localhost.
+bool SecretsMayGoTo(const std::string& url);
+// The sentence for an address that SecretsMayGoTo refuses.
+std::string NotSecureText(const std::string& url);
 
 }  // namespace tavzip

@@ -1,6 +1,8 @@
 // HTTP requests on libcurl. Redirects are not followed (a token endpoint
 // answers directly); the answer is capped, so a misbehaving server cannot
-// fill the memory.
+// fill the memory. The transfer runs on curl's multi interface, one slice of
+// the command's wait at a time, so the window ticks between slices and a
+// Cancel abandons the transfer within one.
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
@@ -14,26 +16,41 @@ namespace tavzip {
 
 namespace {
 
-constexpr size_t kMaxAnswer = 1 << 20;
-
 size_t TakeBody(char* data, size_t size, size_t count, void* target) {
     auto* body = static_cast<std::string*>(target);
     const size_t bytes = size * count;
-    if (body->size() + bytes > kMaxAnswer) return 0;  // curl stops with a write error
+    if (body->size() + bytes > kHttpAnswerMax) return 0;  // curl stops with a write error
     body->append(data, bytes);
     return bytes;
 }
 
-std::string HostOf(const std::string& url) {
-    size_t start = url.find("://");
-    start = start == std::string::npos ? 0 : start + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+// Runs the transfer of curl to its end, in slices of wait; curl's own time
+// limit ends it. Raises EWaitCancelled when the wait is cancelled.
+CURLcode Transfer(CURL* curl, TWait& wait) {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+    TScopeGuard releaseMulti([multi] { curl_multi_cleanup(multi); });
+    curl_multi_add_handle(multi, curl);
+    TScopeGuard removeHandle([multi, curl] { curl_multi_remove_handle(multi, curl); });
+    int running = 1;
+    curl_multi_perform(multi, &running);
+    wait.WaitInSlices(-1, [multi, &running](int sliceMs) {
+        if (running == 0) return true;
+        curl_multi_poll(multi, nullptr, 0, sliceMs, nullptr);
+        curl_multi_perform(multi, &running);
+        return running == 0;
+    });
+    int left = 0;
+    for (CURLMsg* message; (message = curl_multi_info_read(multi, &left)) != nullptr;)
+        if (message->msg == CURLMSG_DONE) return message->data.result;
+    return CURLE_RECV_ERROR;
 }
 
 }  // namespace
 
-THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs) {
+THttpResponse HttpPostForm(const std::string& url, const std::string& body, int32_t timeoutMs, TWait& wait) {
+    if (!SecretsMayGoTo(url)) throw EHttpError(NotSecureText(url));
+    wait.Tick();
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* curl = curl_easy_init();
@@ -51,10 +68,9 @@ THttpResponse HttpPostForm(const std::string& url, const std::string& body, int3
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.Body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, problem);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
-    // No bytes for timeoutMs ends the request, as a silent mail server does.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeoutMs + 999) / 1000));
+    // One limit for the whole request: a server trickling its answer a
+    // byte at a time is cut off like a silent one.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "TAVZip");
     if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile != nullptr && *caFile != '\0')
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
@@ -62,7 +78,7 @@ THttpResponse HttpPostForm(const std::string& url, const std::string& body, int3
     TScopeGuard freeHeaders([headers] { curl_slist_free_all(headers); });
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Transfer(curl, wait);
     if (result != CURLE_OK) {
         const std::string why = problem[0] != '\0' ? problem : curl_easy_strerror(result);
         throw EHttpError("The sign-in service at " + HostOf(url) + " cannot be reached (" + why + ").");

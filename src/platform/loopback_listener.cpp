@@ -1,82 +1,121 @@
 #include "platform/loopback_listener.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tavzip {
 
 namespace {
 
-constexpr int kSliceMs = 100;
-constexpr int kRequestHeadLimitMs = 3000;
-constexpr size_t kRequestHeadMax = 16 * 1024;
+using Clock = std::chrono::steady_clock;
+
+// The poll between reads of the connections, when some are open.
+constexpr int kConnectionPollMs = 10;
 
 void SendAll(TTcpSocket& socket, const std::string& bytes) {
     size_t done = 0;
-    while (done < bytes.size()) done += socket.Write(bytes.data() + done, bytes.size() - done, kRequestHeadLimitMs);
+    while (done < bytes.size())
+        done += socket.Write(bytes.data() + done, bytes.size() - done, TLoopbackListener::kRequestHeadLimitMs);
 }
 
-// The request's head up to its blank line; empty when the peer sends none in time.
-std::string ReadHead(TTcpSocket& socket) {
-    std::string head;
-    char buffer[2048];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < kRequestHeadMax) {
-        const size_t got = socket.Read(buffer, sizeof buffer, kRequestHeadLimitMs);
-        if (got == 0) break;
-        head.append(buffer, got);
-    }
-    return head;
+// "GET /callback?code=...&state=... HTTP/1.1": the target, or "" for
+// anything else.
+std::string TargetOf(const std::string& head) {
+    const std::string line = head.substr(0, head.find("\r\n"));
+    const size_t firstSpace = line.find(' ');
+    const size_t lastSpace = line.rfind(' ');
+    if (line.rfind("GET ", 0) != 0 || lastSpace <= firstSpace) return "";
+    return line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
 }
 
 }  // namespace
 
-void TLoopbackListener::Open() { listener_.Listen("127.0.0.1", 0, 8); }
+struct TLoopbackListener::TConnection {
+    TTcpSocket Socket;
+    std::string Head;
+    Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(kRequestHeadLimitMs);
+};
 
-std::optional<std::string> TLoopbackListener::WaitForRequest(const std::string& path, int timeoutMs,
-                                                             const std::function<bool()>& keepWaiting) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (keepWaiting && !keepWaiting()) return std::nullopt;
-        if (!listener_.WaitReadable(kSliceMs)) continue;
-        listener_.AcceptInto(peer_);
-        std::string head;
+TLoopbackListener::TLoopbackListener() = default;
+TLoopbackListener::~TLoopbackListener() = default;
+
+void TLoopbackListener::Open() { listener_.Listen("127.0.0.1", 0, 16); }
+
+void TLoopbackListener::AcceptWaiting() {
+    while (listener_.WaitReadable(0)) {
+        auto connection = std::make_unique<TConnection>();
+        listener_.AcceptInto(connection->Socket);
+        if (connections_.size() >= kConnectionsMax) connections_.erase(connections_.begin());
+        connections_.push_back(std::move(connection));
+    }
+}
+
+std::optional<std::string> TLoopbackListener::ReadConnections(const std::string& path) {
+    const Clock::time_point now = Clock::now();
+    for (size_t i = 0; i < connections_.size();) {
+        TConnection& c = *connections_[i];
+        bool drop = now >= c.Deadline;
         try {
-            head = ReadHead(peer_);
+            char buffer[2048];
+            while (!drop && c.Head.find("\r\n\r\n") == std::string::npos && c.Socket.WaitReadable(0)) {
+                const size_t got = c.Socket.Receive(buffer, sizeof buffer);
+                c.Head.append(buffer, got);
+                drop = got == 0 || c.Head.size() > kRequestHeadMax;
+            }
         } catch (const EPlatformError&) {
-            peer_.Close();  // a connection that never sends a request
+            drop = true;
+        }
+        if (!drop && c.Head.find("\r\n\r\n") == std::string::npos) {
+            ++i;
             continue;
         }
-        // "GET /callback?code=...&state=... HTTP/1.1"
-        const size_t lineEnd = head.find("\r\n");
-        const std::string line = head.substr(0, lineEnd);
-        const size_t firstSpace = line.find(' ');
-        const size_t lastSpace = line.rfind(' ');
-        std::string target;
-        if (line.rfind("GET ", 0) == 0 && lastSpace > firstSpace)
-            target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-        const std::string targetPath = target.substr(0, target.find('?'));
-        if (!target.empty() && targetPath == path) return target;
+        std::unique_ptr<TConnection> done = std::move(connections_[i]);
+        connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (drop) continue;  // too slow, too long or gone
+        const std::string target = TargetOf(done->Head);
+        if (!target.empty() && target.substr(0, target.find('?')) == path) {
+            taken_ = std::move(done);
+            return target;
+        }
         try {
-            SendAll(peer_, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            SendAll(done->Socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         } catch (const EPlatformError&) {
         }
-        peer_.Close();
     }
     return std::nullopt;
 }
 
+std::optional<std::string> TLoopbackListener::WaitForRequest(const std::string& path, int timeoutMs, TWait& wait,
+                                                             const std::function<bool()>& stop) {
+    std::optional<std::string> target;
+    bool stopped = false;
+    wait.WaitInSlices(timeoutMs, [&](int sliceMs) {
+        if (stop && stop()) return stopped = true;
+        // With connections open, look at them often; else sleep on the listener.
+        listener_.WaitReadable(connections_.empty() ? sliceMs : std::min(sliceMs, kConnectionPollMs));
+        AcceptWaiting();
+        target = ReadConnections(path);
+        return target.has_value();
+    });
+    if (stopped) return std::nullopt;
+    return target;
+}
+
 void TLoopbackListener::Answer(const std::string& html) {
+    if (!taken_) return;
     try {
-        SendAll(peer_, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                           std::to_string(html.size()) + "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" +
-                           html);
+        SendAll(taken_->Socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                             std::to_string(html.size()) +
+                             "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + html);
     } catch (const EPlatformError&) {
         // The browser went away; the program has what it needed.
     }
-    peer_.Close();
+    taken_.reset();
 }
 
 void TLoopbackListener::Close() {
-    peer_.Close();
+    taken_.reset();
+    connections_.clear();
     listener_.Close();
 }
 

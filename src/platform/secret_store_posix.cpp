@@ -5,17 +5,20 @@
 #include "platform/secret_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform_error.h"
+#include "platform/clock.h"
 #include "platform/scope_guard.h"
 
 namespace tavzip {
@@ -43,19 +46,46 @@ std::string ConfigFolder() {
     return std::string(home != nullptr ? home : "") + "/.config/tavzip";
 }
 
-// Only letters, digits and a few marks reach the file name.
-std::string FileNameOf(const std::string& name) {
-    std::string out = "signin-";
-    for (unsigned char c : name)
-        out += (std::isalnum(c) != 0 || c == '@' || c == '.' || c == '-' || c == '_') ? static_cast<char>(c) : '_';
-    return out;
-}
-
 void MakeFolder(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) MakeFolder(path.substr(0, slash));
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         throw EPlatformError("The folder " + path + " cannot be made (" + std::strerror(errno) + ").");
+}
+
+// The store's folder as it must be: a folder (no link) of the user's own
+// that nobody else may enter. Raises EPlatformError naming what is wrong;
+// false when it does not exist.
+bool CheckFolder(const std::string& folder) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT) return false;
+        throw EPlatformError("The sign-in folder " + folder + " cannot be read (" + std::strerror(errno) + ").");
+    }
+    std::string wrong;
+    if (S_ISLNK(info.st_mode)) wrong = "is a link";
+    else if (!S_ISDIR(info.st_mode)) wrong = "is not a folder";
+    else if (info.st_uid != geteuid()) wrong = "belongs to another user";
+    else if ((info.st_mode & 077) != 0) wrong = "may be entered by other users (its mode must be 0700)";
+    if (!wrong.empty()) throw EPlatformError("The sign-in folder " + folder + " " + wrong + "; nothing is kept there.");
+    return true;
+}
+
+// Opens the secret's file for reading without blocking on a FIFO, and only
+// when it is a regular file of the user's own; -1 when there is none.
+int OpenSecretFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return -1;
+        throw EPlatformError("The sign-in file " + path + " cannot be read (" + std::strerror(errno) + ").");
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        close(fd);
+        throw EPlatformError("The sign-in file " + path + " is not a file of the user's own; it is not read.");
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 void WriteFileWhole(const std::string& path, const std::string& secret) {
@@ -85,7 +115,7 @@ void WriteFileWhole(const std::string& path, const std::string& secret) {
 
 }  // namespace
 
-std::string SecretFilePath(const std::string& name) { return ConfigFolder() + "/" + FileNameOf(name); }
+std::string SecretFilePath(const std::string& name) { return ConfigFolder() + "/" + SecretFileName(name); }
 
 std::optional<std::string> LoadSecret(const std::string& name) {
     if (SessionBusPresent()) {
@@ -98,8 +128,8 @@ std::optional<std::string> LoadSecret(const std::string& name) {
             return secret;
         }
     }
-    const std::string path = SecretFilePath(name);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (!CheckFolder(ConfigFolder())) return std::nullopt;
+    const int fd = OpenSecretFile(SecretFilePath(name));
     if (fd < 0) return std::nullopt;
     TScopeGuard closeFile([fd] { close(fd); });
     std::string secret;
@@ -110,7 +140,7 @@ std::optional<std::string> LoadSecret(const std::string& name) {
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         secret.append(buffer, static_cast<size_t>(n));
-        if (secret.size() > (1 << 16)) return std::nullopt;
+        if (secret.size() > kSecretMax) return std::nullopt;
     }
     if (secret.empty()) return std::nullopt;
     return secret;
@@ -129,6 +159,7 @@ TSecretPlace SaveSecret(const std::string& name, const std::string& secret) {
         }
     }
     MakeFolder(ConfigFolder());
+    CheckFolder(ConfigFolder());
     WriteFileWhole(SecretFilePath(name), secret);
     return TSecretPlace::spFile;
 }
@@ -140,6 +171,35 @@ void RemoveSecret(const std::string& name) {
         if (error != nullptr) g_error_free(error);
     }
     unlink(SecretFilePath(name).c_str());
+}
+
+TSecretLock::TSecretLock(const std::string& name, TWait& wait) {
+    const std::string folder = ConfigFolder();
+    MakeFolder(folder);
+    CheckFolder(folder);
+    const std::string path = folder + "/" + SecretFileName(name) + ".lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) throw EPlatformError("The lock " + path + " cannot be opened (" + std::strerror(errno) + ").");
+    bool held = false;
+    try {
+        held = wait.WaitInSlices(kSecretLockWaitMs, [fd](int sliceMs) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+            SleepMilliseconds(static_cast<uint32_t>(std::min(sliceMs, 20)));
+            return false;
+        });
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    if (!held) {
+        close(fd);
+        throw EPlatformError("The sign-in store " + path + " is held by another run of the program.");
+    }
+    handle_ = fd;
+}
+
+TSecretLock::~TSecretLock() {
+    if (handle_ >= 0) close(static_cast<int>(handle_));  // closing lets go of the lock
 }
 
 }  // namespace tavzip

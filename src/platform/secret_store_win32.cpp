@@ -26,14 +26,7 @@ std::wstring StoreFolder() {
     return folder + L"\\TAVZip";
 }
 
-std::string FileNameOf(const std::string& name) {
-    std::string out = "signin-";
-    for (unsigned char c : name)
-        out += (std::isalnum(c) != 0 || c == '@' || c == '.' || c == '-' || c == '_') ? static_cast<char>(c) : '_';
-    return out + ".dat";
-}
-
-std::wstring FilePath(const std::string& name) { return StoreFolder() + L"\\" + WideOf(FileNameOf(name)); }
+std::wstring FilePath(const std::string& name) { return StoreFolder() + L"\\" + WideOf(SecretFileName(name) + ".dat"); }
 
 }  // namespace
 
@@ -50,7 +43,7 @@ std::optional<std::string> LoadSecret(const std::string& name) {
         DWORD got = 0;
         while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
             sealed.append(buffer, got);
-            if (sealed.size() > (1 << 16)) return std::nullopt;
+            if (sealed.size() > 4 * kSecretMax) return std::nullopt;  // DPAPI's envelope around kSecretMax
         }
     }
     DATA_BLOB in{static_cast<DWORD>(sealed.size()), reinterpret_cast<BYTE*>(sealed.data())};
@@ -91,5 +84,34 @@ TSecretPlace SaveSecret(const std::string& name, const std::string& secret) {
 }
 
 void RemoveSecret(const std::string& name) { DeleteFileW(FilePath(name).c_str()); }
+
+TSecretLock::TSecretLock(const std::string& name, TWait& wait) {
+    // Local\: the user's own session; the name carries the store's name.
+    const std::wstring mutexName = L"Local\\TAVZip-" + WideOf(SecretFileName(name));
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    if (mutex == nullptr) throw EPlatformError("The sign-in store's lock cannot be made: " + SystemErrorText(GetLastError()));
+    bool held = false;
+    try {
+        held = wait.WaitInSlices(kSecretLockWaitMs, [mutex](int sliceMs) {
+            const DWORD result = WaitForSingleObject(mutex, static_cast<DWORD>(sliceMs));
+            return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;  // abandoned: its holder ended
+        });
+    } catch (...) {
+        CloseHandle(mutex);
+        throw;
+    }
+    if (!held) {
+        CloseHandle(mutex);
+        throw EPlatformError("The sign-in store is held by another run of the program.");
+    }
+    handle_ = reinterpret_cast<intptr_t>(mutex);
+}
+
+TSecretLock::~TSecretLock() {
+    if (handle_ == -1) return;
+    HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
 
 }  // namespace tavzip

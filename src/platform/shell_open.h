@@ -13,6 +13,9 @@
 namespace tavzip {
 
 constexpr int kShellOpenSucceeded = 42;
+// Whether a result of ShellOpenDocument (or the Windows shell's open) says
+// the document was handed on.
+constexpr bool ShellOpenSucceeded(int result) { return result > 32; }
 constexpr int kShellErrorOutOfMemory = 0;
 constexpr int kShellErrorFileNotFound = 2;
 constexpr int kShellErrorPathNotFound = 3;

@@ -40,4 +40,15 @@ std::string TrimChars(std::string_view s, std::string_view blanks) {
     return std::string(s.substr(first, last - first + 1));
 }
 
+std::string Printable(std::string_view s, size_t limit) {
+    if (s.size() > limit) {
+        while (limit > 0 && (static_cast<unsigned char>(s[limit]) & 0xC0) == 0x80) --limit;
+        s = s.substr(0, limit);
+    }
+    std::string out(s);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
 }  // namespace tavzip

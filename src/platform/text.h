@@ -1,4 +1,5 @@
-// Byte-string text helpers shared by every layer: letter case and trimming.
+// Byte-string text helpers shared by every layer: letter case, trimming, and
+// text from outside made fit for one line.
 //
 // Letter case is ASCII only: "a" to "z" and "A" to "Z" are the letters, every
 // other byte (UTF-8 sequences included) stands for itself whatever the
@@ -28,5 +29,11 @@ std::string TrimRight(std::string_view s);
 // s without the leading and trailing bytes that occur in blanks; for the
 // few places whose blank set is narrower than the classic rule.
 std::string TrimChars(std::string_view s, std::string_view blanks);
+
+// Text from outside (a server, a file) for one line of a message or a mail
+// header: each control character (below the blank, and DEL) becomes a
+// blank, and at most limit bytes are kept, cut before a UTF-8 sequence
+// rather than inside it.
+std::string Printable(std::string_view s, size_t limit = std::string_view::npos);
 
 }  // namespace tavzip

@@ -94,4 +94,30 @@ std::string Base64Url(const std::string& bytes) {
     return out;
 }
 
+std::optional<std::string> Base64UrlDecode(const std::string& text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '=') --end;
+    for (size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') value = c - '0' + 52;
+        else if (c == '-') value = 62;
+        else if (c == '_') value = 63;
+        if (value < 0) return std::nullopt;
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    if (count >= 6) return std::nullopt;  // one character alone cannot end the text
+    return out;
+}
+
 }  // namespace tavzip

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,5 +18,7 @@ std::string FormText(const std::vector<std::pair<std::string, std::string>>& fie
 // A name given twice keeps its first value.
 std::map<std::string, std::string> ParseQuery(const std::string& query);
 std::string Base64Url(const std::string& bytes);
+// The bytes of base64url text, padded or not; empty when it is not such text.
+std::optional<std::string> Base64UrlDecode(const std::string& text);
 
 }  // namespace tavzip

@@ -6,13 +6,22 @@
 //
 // Two ways to sign in:
 // - in the system browser (authorization code with PKCE S256, RFC 7636 and
-//   RFC 8252): a listener on 127.0.0.1 takes the browser's return to
-//   http://localhost:PORT/callback, the state must be the one sent, and the
-//   browser tab then says that sign-in is done; the wait ends after five
-//   minutes or when the prompt says cancel;
+//   RFC 8252): a listener on 127.0.0.1 takes the browser's return to the
+//   registered address with the listener's port (signin_settings.h), the
+//   state must be the one sent, and the browser tab then says that sign-in
+//   is done; the wait ends after five minutes or when the prompt says cancel;
 // - with a code (device flow, RFC 8628) for machines without a browser:
 //   "To sign in, open URL and enter the code CODE", the token endpoint asked
 //   at the server's interval, slow_down honoured.
+//
+// The browser's answer may come from any local process: one whose state is
+// not this sign-in's gets an error page and the wait goes on for the right
+// one.
+//
+// Where the token answer carries an OpenID ID token, the account it names
+// must be the mailbox: a browser signed in to a colleague's account gives a
+// sign-in that the mail server would refuse later, so it is refused at once
+// and nothing is kept.
 //
 // Only the refresh token is kept (platform/secret_store.h); a rotated one is
 // saved as soon as it arrives. The access token lives in this object only.
@@ -21,10 +30,12 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "platform/wait.h"
 #include "signin/signin_settings.h"
 
 namespace tavzip {
@@ -36,6 +47,7 @@ enum class TSignInFailure {
     sfRefused,      // the sign-in service said no
     sfUnreachable,  // the sign-in service could not be asked
     sfMismatch,     // the browser's answer belongs to another sign-in
+    sfWrongAccount, // someone other than the mailbox signed in
 };
 
 // Its message is the sentence the user sees.
@@ -49,20 +61,20 @@ private:
     TSignInFailure failure_;
 };
 
-enum class TSignInWait { swContinue, swCancel, swUseCode };
-
 // What the user sees while signing in: the window's small dialog, or lines
-// on the console.
+// on the console. The sign-in's waits run through the command's TWait, whose
+// tick keeps a window painted; the prompt's Cancel calls that wait's Cancel.
 class TSignInPrompt {
 public:
     virtual ~TSignInPrompt() = default;
     // The browser was sent to url; text is "Sign in to MAILBOX in your
     // browser"; codeOffered: a sign-in with a code may be chosen instead.
-    virtual void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered) = 0;
+    virtual void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) = 0;
     // "To sign in, open URL and enter the code CODE".
-    virtual void ShowCode(const std::string& text) = 0;
-    // Asked about ten times a second while waiting; keeps a window painted.
-    virtual TSignInWait Poll() = 0;
+    virtual void ShowCode(const std::string& text, TWait& wait) = 0;
+    // The user chose "Use a code instead" while the browser step was shown;
+    // asked between the slices of the browser's wait.
+    virtual bool CodeChosen() const { return false; }
 };
 
 using TSignInPromptFactory = std::function<std::unique_ptr<TSignInPrompt>()>;
@@ -75,6 +87,16 @@ inline const std::string Declined = "Sign-in was declined in the browser (access
 inline const std::string Mismatch =
     "The browser came back with an answer that does not belong to this sign-in; nothing was accepted.";
 inline const std::string CodeExpired = "The code expired before it was entered; sign in again.";
+// The steps, for a status bar.
+inline const std::string WaitingForBrowser = "Waiting for sign-in in the browser";
+inline const std::string Completing = "Completing the sign-in";
+inline const std::string AskingForCode = "Asking for a sign-in code";
+inline const std::string WaitingForCode = "Waiting for the code to be entered";
+inline const std::string StrayPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>TAV Zip</title></head><body>"
+    "<p>This answer does not belong to the sign-in that TAV Zip is waiting for; it was not taken.</p></body></html>";
+inline const std::string BadToken =
+    "The sign-in service sent a token that is too long or not well-formed; nothing was kept.";
 inline const std::string DonePage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>TAV Zip</title></head><body>"
     "<p>Sign-in is done. You may close this tab and return to TAV Zip.</p></body></html>";
@@ -84,6 +106,16 @@ inline const std::string FailedPage =
 std::string SignInTo(const std::string& mailbox);  // "Sign in to MAILBOX in your browser"
 std::string NotSignedIn(const std::string& mailbox);
 std::string NoLongerValid(const std::string& mailbox);
+std::string WrongAccount(const std::string& account, const std::string& mailbox);
+std::string Revoked(const std::string& mailbox, const std::string& host);
+std::string NotRevoked(const std::string& mailbox, const std::string& host, const std::string& why);
+std::string ForgottenOnly(const std::string& mailbox, TSignInProvider provider);
+std::string Renewing(const std::string& mailbox);
+std::string CodeNotOffered(const std::string& provider);
+// A 535 to the sign-in's login after the renewal and retry.
+std::string MailServerRefused(const std::string& mailbox);
+// Microsoft's "SmtpClientAuthentication is disabled".
+std::string SmtpAuthDisabled(const std::string& mailbox);
 }  // namespace signin_texts
 
 class TSignIn {
@@ -102,23 +134,38 @@ public:
     const TSignInSettings& Settings() const { return settings_; }
     // A refresh token is kept for the mailbox.
     bool SignedIn() const;
+    // Why the kept sign-in cannot be read safely (a FIFO, a linked folder),
+    // or empty.
+    std::string StoreProblem() const;
     // Signs in through the browser, or with a code when useCode is set or
-    // the prompt asks for it; keeps the refresh token. Raises ESignInError.
-    void SignInInteractively(TSignInPrompt& prompt, bool useCode);
+    // the prompt asks for it; keeps the refresh token. Raises ESignInError,
+    // and EWaitCancelled when wait is cancelled.
+    void SignInInteractively(TSignInPrompt& prompt, bool useCode, TWait& wait);
     // An access token for the mailbox: the one in memory while it is fresh,
     // else a new one from the kept refresh token (renew forces that).
     // Raises ESignInError sfNeeded when nothing is kept or the service no
-    // longer takes it (invalid_grant; the kept token is then forgotten).
-    std::string AccessToken(bool renew);
-    // Forgets the kept token and the one in memory.
-    void SignOut();
+    // longer takes it (invalid_grant, or a bare 400 or 401; the kept token
+    // is then forgotten, unless another run has replaced it meanwhile).
+    std::string AccessToken(bool renew, TWait& wait);
+    // Withdraws the kept sign-in at the service where it offers that, then
+    // forgets it and the token in memory; returns the sentence that says
+    // which happened.
+    std::string SignOut(TWait& wait);
 
     // The steps, for a status bar.
     std::function<void(const std::string&)> OnStatus;
 
 private:
-    void SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode);
-    void SignInWithCode(TSignInPrompt& prompt);
+    // What the browser sign-in sent, to check and complete its answer.
+    struct TBrowserSignIn {
+        std::string Verifier;
+        std::string State;
+        std::string Redirect;
+    };
+    void SignInWithBrowser(TSignInPrompt& prompt, bool& switchToCode, TWait& wait);
+    void CompleteBrowserSignIn(const TBrowserSignIn& road, const std::map<std::string, std::string>& fields,
+                               TWait& wait);
+    void SignInWithCode(TSignInPrompt& prompt, TWait& wait);
     // Keeps a new access token in memory and a new refresh token (when not
     // empty) in the store at once.
     void Keep(const std::string& access, int expiresIn, const std::string& refresh);

@@ -8,12 +8,21 @@
 //   ClientSecret=...          ; Google's installed-app secret (not a secret there)
 //   Tenant=organizations      ; Microsoft's directory
 //   Mailbox=office@school.example   ; default: From of PELEDIT.INI
-//   AuthorizeUrl=, TokenUrl=, DeviceUrl=, Scope=   ; the presets', replaceable
+//   AuthorizeUrl=, TokenUrl=, DeviceUrl=, RevokeUrl=, Scope=   ; the presets', replaceable
+//   RedirectUri=http://127.0.0.1   ; the registered return address, see below
 //
 // The presets fill the addresses and the scope for Microsoft 365 and Google
 // Workspace; client IDs may be built into the program and then need no key.
+//
+// The browser's return address is the one the provider checks against the
+// program's registration: Microsoft's portal registers http://localhost and
+// ignores the port but not the path, so the callback comes to the root;
+// Google and loopback-minded servers take 127.0.0.1 on any port. The port
+// in RedirectUri is always replaced by the listener's.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "formats/ini_file.h"
@@ -35,8 +44,11 @@ struct TSignInSettings {
     std::string AuthorizeUrl;
     std::string TokenUrl;
     std::string DeviceUrl;
+    std::string RevokeUrl;
     std::string Scope;
+    std::string RedirectUri;
 
+    bool operator==(const TSignInSettings&) const = default;
     // A provider is set: Send signs in instead of asking for a password.
     bool Active() const { return Provider != TSignInProvider::spNone; }
     // The device flow may be used (Google does not allow it for mail).
@@ -47,6 +59,19 @@ struct TSignInSettings {
     // The name the refresh token is kept under.
     std::string StoreName() const { return ProviderName + "-" + Mailbox; }
 };
+
+// The browser's return address, taken apart: http://HOST[:PORT][PATH], HOST
+// 127.0.0.1 or localhost (the listener is there), PATH empty or from "/".
+struct TLoopbackRedirect {
+    std::string Host;
+    std::string Path;
+    // The address sent, with the listener's port.
+    std::string WithPort(uint16_t port) const { return "http://" + Host + ":" + std::to_string(port) + Path; }
+    // The path the browser asks for.
+    std::string RequestPath() const { return Path.empty() ? "/" : Path; }
+};
+// Empty when uri is not such an address.
+std::optional<TLoopbackRedirect> LoopbackRedirectOf(const std::string& uri);
 
 // Reads [SignIn] of ini; defaultMailbox stands in for a missing Mailbox.
 TSignInSettings ReadSignInSettings(const TIniFile& ini, const std::string& defaultMailbox);

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "platform/secret_store.h"
 #include "signin/form_text.h"
 #include "support/app_fixtures.h"
 #include "support/mail_peers.h"
@@ -76,12 +77,46 @@ TEST_F(SignInRoadTest, WithoutAKeptSignInTheBrowserIsSentToSignIn) {
     EXPECT_EQ(query.at("code_challenge_method"), "S256");
     EXPECT_EQ(query.at("code_challenge").size(), 43u);  // base64url of 32 bytes
     EXPECT_GE(query.at("state").size(), 32u);
-    EXPECT_EQ(query.at("redirect_uri").rfind("http://localhost:", 0), 0u);
-    EXPECT_EQ(query.at("redirect_uri").substr(query.at("redirect_uri").rfind('/')), "/callback");
+    // A school's own server: the loopback address on the listener's port, no path.
+    const std::string& redirect = query.at("redirect_uri");
+    ASSERT_EQ(redirect.rfind("http://127.0.0.1:", 0), 0u) << redirect;
+    EXPECT_EQ(redirect.find_first_not_of("0123456789", 17), std::string::npos) << redirect;
     EXPECT_EQ(query.count("code_verifier"), 0u);
     EXPECT_EQ(window_->View.Texts(), std::vector<std::string>{"Sign-in was cancelled."});
     EXPECT_EQ(window_->Form->StatusText(), "");
     EXPECT_EQ(window_->Form->Cursor(), TCursorShape::crDefault);
+
+    // The sign-in command cancelled the same way says it was cancelled.
+    window_->View.Forget();
+    EXPECT_EQ(window_->Form->SignIn(false), TCommandResult::crCancelled);
+    EXPECT_EQ(window_->View.Texts(), std::vector<std::string>{"Sign-in was cancelled."});
+    EXPECT_EQ(window_->SignIn.Opened, 2);
+}
+
+// The window's sign-out item: offered only with a sign-in kept, asks first,
+// and says that a sign-in the service cannot withdraw is forgotten here.
+TEST_F(SignInRoadTest, SignOutIsOfferedForAKeptSignInAndAsksFirst) {
+    Start("[SignIn]\r\nProvider=custom\r\nClientId=tavzip-test\r\nMailbox=office@school.example ; the office\r\n"
+          "AuthorizeUrl=https://id.school.example/authorize\r\nTokenUrl=https://id.school.example/token\r\n");
+    EXPECT_FALSE(window_->Form->SignOutOffered());
+    EXPECT_EQ(window_->Form->SignOutClick(), TCommandResult::crIgnored);
+    SaveSecret("custom-office@school.example", "refresh-token");
+    ASSERT_TRUE(window_->Form->SignOutOffered());
+    EXPECT_EQ(window_->Form->SignOutCaption(), "Sign out of office@school.example");
+
+    window_->View.QuestionAnswer = false;
+    EXPECT_EQ(window_->Form->SignOutClick(), TCommandResult::crCancelled);
+    EXPECT_EQ(window_->View.Questions, std::vector<std::string>{"Sign out of office@school.example?"});
+    EXPECT_TRUE(LoadSecret("custom-office@school.example").has_value());
+
+    window_->View.QuestionAnswer = true;
+    EXPECT_EQ(window_->Form->SignOutClick(), TCommandResult::crSucceeded);
+    EXPECT_FALSE(LoadSecret("custom-office@school.example").has_value());
+    EXPECT_FALSE(window_->Form->SignOutOffered());
+    EXPECT_EQ(window_->View.Texts(),
+              std::vector<std::string>{"Signed out of office@school.example: the sign-in is forgotten on this "
+                                       "computer. The service offers no withdrawal to programs; the program's access "
+                                       "is withdrawn at the sign-in service itself."});
 }
 
 }  // namespace

@@ -136,10 +136,11 @@ TEST_F(ScreenshotTest, SignInDialog) {
     testing::TypeText(form.edtID, QStringLiteral("52417"));
     Settle();
     TfrmSignIn dialog(&form);
+    TWait wait;
     dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
                            "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
                            "response_type=code&client_id=...",
-                           true);
+                           true, wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog, out + QStringLiteral("/signin_dialog.png")));
     ExpectPictureOf(dialog, out + QStringLiteral("/signin_dialog.png"));
@@ -147,7 +148,7 @@ TEST_F(ScreenshotTest, SignInDialog) {
     // The same dialog after "Use a code instead".
     dialog.hide();
     TfrmSignIn code(&form);
-    code.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code F7KQ2M9XL");
+    code.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code F7KQ2M9XL", wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(code, out + QStringLiteral("/signin_dialog_code.png")));
     ExpectPictureOf(code, out + QStringLiteral("/signin_dialog_code.png"));

@@ -1,10 +1,13 @@
 // The sign-in dialog: its texts, the code choice only where offered, its
-// buttons as answers to the sign-in's polls, events handled while the
-// sign-in waits (so the main window stays painted), and the address and
-// the code shown whole, copied by their buttons.
+// Cancel ending the sign-in's wait while that wait ticks the events (so the
+// main window stays painted), and the address and the code shown whole,
+// copied by their buttons.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,38 +24,41 @@ namespace {
 TEST(SignInDialogTest, StepsChoicesAndAnswers) {
     testing::TestApplication();
     TfrmSignIn dialog;
+    // The sign-in's wait, ticking the application's events as the window's does.
+    TWait wait([] { QCoreApplication::processEvents(); });
     dialog.ShowBrowserStep("Sign in to office@school.example in your browser", "https://id.example/authorize?x=1",
-                           true);
+                           true, wait);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.isModal());
     EXPECT_EQ(dialog.lblStep->text(), QStringLiteral("Sign in to office@school.example in your browser"));
     EXPECT_EQ(dialog.edtAddress->text(), QStringLiteral("https://id.example/authorize?x=1"));
     EXPECT_TRUE(dialog.edtAddress->isReadOnly());
     EXPECT_TRUE(dialog.btnUseCode->isVisible());
-
-    // A timer due now fires within one poll: the event loop runs while waiting.
-    bool fired = false;
-    QTimer::singleShot(0, [&fired] { fired = true; });
-    EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue);
-    EXPECT_TRUE(fired);
+    EXPECT_FALSE(dialog.CodeChosen());
 
     dialog.btnUseCode->click();
-    EXPECT_EQ(dialog.Poll(), TSignInWait::swUseCode);
-    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH");
-    EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue);
+    EXPECT_TRUE(dialog.CodeChosen());
+    EXPECT_FALSE(wait.Cancelled());
+    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", wait);
+    EXPECT_FALSE(dialog.CodeChosen());
     EXPECT_FALSE(dialog.btnUseCode->isVisible());
     EXPECT_EQ(dialog.edtAddress->text(), QStringLiteral("https://id.example/device"));
     EXPECT_EQ(dialog.lblCode->text(), QStringLiteral("ABCD-EFGH"));
 
-    dialog.btnCancel->click();
-    EXPECT_EQ(dialog.Poll(), TSignInWait::swCancel);
+    // Cancel pressed while the sign-in waits ends that wait within a slice.
+    QTimer::singleShot(100, dialog.btnCancel, &QPushButton::click);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(wait.Pause(10000), EWaitCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(dialog.isVisible());
 
     TfrmSignIn google;
-    google.ShowBrowserStep("Sign in to office@school.example in your browser", "https://accounts.example/", false);
+    TWait googleWait;
+    google.ShowBrowserStep("Sign in to office@school.example in your browser", "https://accounts.example/", false,
+                           googleWait);
     EXPECT_FALSE(google.btnUseCode->isVisible());
     google.reject();  // Escape or the frame's close
-    EXPECT_EQ(google.Poll(), TSignInWait::swCancel);
+    EXPECT_TRUE(googleWait.Cancelled());
 }
 
 // The address and the code come from the sign-in service: shown as plain
@@ -65,7 +71,8 @@ TEST(SignInDialogTest, TheAddressAndTheCodeAreShownWholeAndCopied) {
                                            "&client_id=0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0&redirect_uri=http%3A%2F%2F"
                                            "localhost%3A49152&scope=openid%20email&state=<b>x</b>");
     TfrmSignIn dialog;
-    dialog.ShowBrowserStep("Sign in to office@school.example in your browser", address.toStdString(), false);
+    TWait wait;
+    dialog.ShowBrowserStep("Sign in to office@school.example in your browser", address.toStdString(), false, wait);
     EXPECT_EQ(dialog.edtAddress->text(), address) << "whole, tags as they stand";
     EXPECT_TRUE(dialog.edtAddress->isVisible());
     EXPECT_FALSE(dialog.lblCode->isVisible());
@@ -77,7 +84,7 @@ TEST(SignInDialogTest, TheAddressAndTheCodeAreShownWholeAndCopied) {
     EXPECT_GE(dialog.width(), 420) << "no narrower than before";
     const QSize browserStep = dialog.size();
 
-    dialog.ShowCode("To sign in, open https://microsoft.example/devicelogin and enter the code F7KQ-2M9X");
+    dialog.ShowCode("To sign in, open https://microsoft.example/devicelogin and enter the code F7KQ-2M9X", wait);
     EXPECT_EQ(dialog.edtAddress->text(), QStringLiteral("https://microsoft.example/devicelogin"));
     EXPECT_EQ(dialog.lblCode->text(), QStringLiteral("F7KQ-2M9X"));
     EXPECT_TRUE(dialog.lblCode->isVisible());
@@ -95,7 +102,7 @@ TEST(SignInDialogTest, TheAddressAndTheCodeAreShownWholeAndCopied) {
     wordy.ShowBrowserStep("Sign in to a mailbox whose name is very long indeed, so long that its sentence takes "
                           "several lines of the dialog: office.of.the.librarian.and.the.library.committee@primary."
                           "school.example in your browser",
-                          address.toStdString(), false);
+                          address.toStdString(), false, wait);
     EXPECT_GE(wordy.lblStep->height(), wordy.lblStep->heightForWidth(wordy.lblStep->width())) << "no line cut";
     EXPECT_GT(wordy.height(), browserStep.height());
 }

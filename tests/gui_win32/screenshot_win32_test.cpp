@@ -274,14 +274,15 @@ TEST(ScreenshotWin32Test, SignInDialog) {
     const char* folder = std::getenv("TAVZIP_SCREENSHOT_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "TAVZIP_SCREENSHOT_DIR is not set";
     win32::TfrmSignIn dialog;
+    TWait wait;
     dialog.ShowBrowserStep("Sign in to office@school.example in your browser",
                            "https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?"
                            "response_type=code&client_id=0c4f6a2e-7d1b-4a9e-b3c5-8f2d6e1a9b70&redirect_uri=http%3A%2F%2F"
                            "localhost%3A52817&scope=https%3A%2F%2Foutlook.office.com%2FSMTP.Send%20offline_access",
-                           true);
+                           true, wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_dialog.bmp"));
-    dialog.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code HX7K-2QMP");
+    dialog.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code HX7K-2QMP", wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_code.bmp"));
 }

@@ -1,7 +1,7 @@
 // The Win32 sign-in dialog: its texts, the code choice only where offered,
-// its buttons and frame as answers to the sign-in's polls, the program's
-// other windows disabled while it is open, and messages dispatched while
-// the sign-in waits (so the main window stays painted).
+// its Cancel and frame cancelling the sign-in's wait, the program's other
+// windows disabled while it is open, and its keys and buttons answered
+// while the sign-in waits.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,8 +24,10 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
                                  GetModuleHandleW(nullptr), nullptr);
     {
         TfrmSignIn dialog;
+        // The sign-in's wait, ticking the thread's messages as the window's does.
+        TWait wait([&dialog] { dialog.Pump(); });
         dialog.ShowBrowserStep("Sign in to office@school.example in your browser", "https://id.example/authorize?x=1",
-                               true);
+                               true, wait);
         HWND window = dialog.Handle();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(IsWindowVisible(window));
@@ -35,31 +37,37 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
         EXPECT_EQ(ItemText(window, TfrmSignIn::idAddressLabel), "If no browser opens, go to:");
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idUseCode)));
 
-        // A message posted to another window is dispatched within one poll.
+        // A message posted to another window is dispatched within one pump.
         PostMessageW(other, WM_NULL, 0, 0);
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue);
+        dialog.Pump();
         MSG left;
         EXPECT_FALSE(PeekMessageW(&left, other, WM_NULL, WM_NULL, PM_NOREMOVE));
 
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(TfrmSignIn::idUseCode, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(window, TfrmSignIn::idUseCode)));
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swUseCode);
-        dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH");
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue);
+        dialog.Pump();
+        EXPECT_TRUE(dialog.CodeChosen());
+        EXPECT_FALSE(wait.Cancelled());
+        dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", wait);
+        EXPECT_FALSE(dialog.CodeChosen());
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idUseCode)));
         EXPECT_EQ(ItemText(window, TfrmSignIn::idStep),
                   "To sign in, open https://id.example/device and enter the code ABCD-EFGH");
 
+        // Cancel while the sign-in waits ends that wait at its next slice.
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        EXPECT_EQ(dialog.Poll(), TSignInWait::swCancel);
+        EXPECT_THROW(wait.Pause(10000), EWaitCancelled);
     }
     EXPECT_TRUE(IsWindowEnabled(other));
     {
         TfrmSignIn google;
-        google.ShowBrowserStep("Sign in to office@school.example in your browser", "https://accounts.example/", false);
+        TWait wait;
+        google.ShowBrowserStep("Sign in to office@school.example in your browser", "https://accounts.example/", false,
+                               wait);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(google.Handle(), TfrmSignIn::idUseCode)));
         PostMessageW(google.Handle(), WM_CLOSE, 0, 0);  // the frame's close
-        EXPECT_EQ(google.Poll(), TSignInWait::swCancel);
+        google.Pump();
+        EXPECT_TRUE(wait.Cancelled());
     }
     DestroyWindow(other);
 }
@@ -105,14 +113,15 @@ TEST(SignInDialogWin32Test, TheCopyButtonsFillTheClipboard) {
     const std::string address =
         "https://login.example/organizations/oauth2/v2.0/authorize?response_type=code&client_id=abc";
     TfrmSignIn dialog;
-    dialog.ShowBrowserStep("Sign in to office@school.example in your browser", address, true);
+    TWait wait;
+    dialog.ShowBrowserStep("Sign in to office@school.example in your browser", address, true, wait);
     HWND window = dialog.Handle();
     ASSERT_NE(window, nullptr);
     testing::Click(GetDlgItem(window, TfrmSignIn::idCopyAddress));
     EXPECT_EQ(ClipboardText(), address);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idCopyCode))) << "no code yet";
 
-    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH");
+    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", wait);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idCode)));
     EXPECT_EQ(ItemText(window, TfrmSignIn::idCode), "ABCD-EFGH");
     EXPECT_EQ(ItemText(window, TfrmSignIn::idAddress), "https://id.example/device");
@@ -131,7 +140,9 @@ TEST(SignInDialogWin32Test, TheCopyButtonsFillTheClipboard) {
     SelectObject(dc, old);
     ReleaseDC(window, dc);
     EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "monospace (the flag is set for a variable pitch)";
-    EXPECT_EQ(dialog.Poll(), TSignInWait::swContinue) << "copying answers nothing";
+    dialog.Pump();
+    EXPECT_FALSE(wait.Cancelled()) << "copying answers nothing";
+    EXPECT_FALSE(dialog.CodeChosen());
 }
 
 // The dialog grows to its texts: a longer address gets a taller field that
@@ -141,9 +152,10 @@ TEST(SignInDialogWin32Test, TheDialogGrowsToItsAddress) {
     for (const size_t length : {40u, 400u, 900u}) {
         SCOPED_TRACE(length);
         TfrmSignIn dialog;
+        TWait wait;
         std::string address = "https://login.example/authorize?state=";
         address.resize(length, 'x');
-        dialog.ShowBrowserStep("Sign in to office@school.example in your browser", address, true);
+        dialog.ShowBrowserStep("Sign in to office@school.example in your browser", address, true, wait);
         seen.push_back(LayoutOf(dialog.Handle()));
         RECT frame, area;
         GetWindowRect(dialog.Handle(), &frame);

@@ -7,23 +7,46 @@ first output line. One public client (--client-id, no secret) and one user
 (--mailbox) who agrees at once, unless the test says otherwise.
 
   GET  /authorize     the code grant with PKCE (S256 required); answers
-                      with a redirect to the client's loopback address
+                      with a redirect to the client's loopback address, or
+                      400 "Mismatching redirect URI" (see below)
   POST /token         authorization_code, refresh_token (rotated: each
                       refresh gives a new refresh token and voids the old),
-                      device_code
+                      device_code; with "openid" in the scope the answer
+                      carries an ID token naming the account that signed in
   POST /devicecode    the device grant's first step (interval 1 s)
+  POST /revoke        token=... (RFC 7009): voids that token's grant
   POST /introspect    token=...: {"active": bool, "mailbox": ...}; the mail
                       server asks this
+
+Tokens are as long as real ones (access tokens of 2-3 KB).
+
+Redirect URIs are checked as real services check them, against the
+registration in force (POST /test/register mode=... uri=...):
+  mode "loopback" (RFC 8252, the default, registered http://127.0.0.1):
+      a registered IP literal (127.0.0.1, [::1]) matches on any port;
+      any other host only exactly as registered;
+  mode "microsoft" (registered http://localhost): a registered localhost or
+      IP literal matches on any port; scheme, host and path exactly.
+A path "/" and an empty path are the same. The token request's redirect_uri
+must be the authorization request's.
+
 Test controls (answers JSON):
   POST /test/deny     the next consents are refused (access_denied)
   POST /test/allow    consents are given again
+  POST /test/account  email=...&preferred_username=...: the account that
+                      signs in from now on (empty: the mailbox)
+  POST /test/register mode=...&uri=...: the client's redirect registration
+  POST /test/bare     refused refreshes answer 400 with an empty body
   POST /test/approve  user_code=...: approves a device sign-in
   POST /test/revoke   voids every refresh token (a changed password)
   POST /test/slowdown the next device-code poll answers slow_down
+  POST /test/expire   the device codes given so far expire
   GET  /test/stats    counts of the grants served
   GET  /test/tokens   the access tokens issued, the refresh tokens in force
                       and those voided
+  GET  /test/authorize the query of the last authorization request
 """
+import base64
 import argparse
 import http.server
 import json
@@ -51,15 +74,20 @@ STATE = {
     "refresh": {},        # refresh token -> Token
     "devices": {},        # device_code -> DeviceCredentialDict
     "grants": {},         # user_code -> (user, approved)
+    "account": {},         # the ID token's names of whoever signs in; empty: the mailbox
+    "registration": ("loopback", ["http://127.0.0.1"]),
+    "bare": False,
+    "authorize": "",
     "stats": {"authorization_code": 0, "refresh_token": 0, "device_code": 0, "device_polls": 0,
-              "introspect": 0, "denied": 0},
+              "introspect": 0, "denied": 0, "revoke": 0, "redirect_refused": 0},
 }
 ARGS = None
 
 
 class User:
-    def __init__(self, mailbox):
+    def __init__(self, mailbox, names=None):
         self.mailbox = mailbox
+        self.names = names or {"email": mailbox}
 
     def get_user_id(self):
         return self.mailbox
@@ -79,24 +107,60 @@ class Client(ClientMixin):
         return scope
 
     def check_redirect_uri(self, redirect_uri):
-        # A native program's loopback address, any port (RFC 8252 7.3).
-        parts = urllib.parse.urlsplit(redirect_uri)
-        return parts.scheme == "http" and parts.hostname in ("localhost", "127.0.0.1") and parts.path == "/callback"
-
-    def check_client_secret(self, client_secret):
+        with LOCK:
+            mode, registered = STATE["registration"]
+        if any(redirect_matches(redirect_uri, uri, mode) for uri in registered):
+            return True
+        with LOCK:
+            STATE["stats"]["redirect_refused"] += 1
         return False
 
+    def check_client_secret(self, client_secret):
+        return client_secret == ARGS.client_secret
+
     def check_endpoint_auth_method(self, method, endpoint):
-        return method == "none"
+        return method in ("none", "client_secret_post")
 
     def check_token_endpoint_auth_method(self, method):
-        return method == "none"
+        return method in ("none", "client_secret_post")
 
     def check_response_type(self, response_type):
         return response_type == "code"
 
     def check_grant_type(self, grant_type):
         return True
+
+
+def redirect_matches(asked, registered, mode):
+    """The registration rules of the module's description."""
+    a, r = urllib.parse.urlsplit(asked), urllib.parse.urlsplit(registered)
+    try:
+        a_port, r_port = a.port, r.port
+    except ValueError:
+        return False
+    any_port = r.hostname in ("127.0.0.1", "::1") or (mode == "microsoft" and r.hostname == "localhost")
+    return (a.scheme == r.scheme and a.hostname == r.hostname and (a.path or "/") == (r.path or "/")
+            and a.query == r.query and not a.fragment and (any_port or a_port == r_port))
+
+
+def base64url(data):
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
+
+
+def id_token(user):
+    """A JWT as a token endpoint hands it over; its signature is not what is tested."""
+    header = base64url(json.dumps({"alg": "RS256", "typ": "JWT"}).encode())
+    claims = dict(user.names, iss=f"https://localhost:{ARGS.port_in_use}", aud=ARGS.client_id, sub=user.mailbox,
+                  iat=int(time.time()), exp=int(time.time()) + 3600)
+    return header + "." + base64url(json.dumps(claims).encode()) + "." + base64url(secrets.token_bytes(256))
+
+
+def signing_user():
+    with LOCK:
+        names = dict(STATE["account"])
+    if not names:
+        return User(ARGS.mailbox)
+    return User(names.get("email") or names.get("preferred_username") or ARGS.mailbox, names)
 
 
 class AuthCode(AuthorizationCodeMixin):
@@ -122,7 +186,8 @@ class Token(TokenMixin):
         self.client_id = client_id
         self.user = user
         self.issued = time.time()
-        self.revoked = False
+        self.revoked = False   # the whole grant withdrawn
+        self.rotated = False   # its refresh token replaced by a newer one
 
     def check_client(self, client):
         return client.get_client_id() == self.client_id
@@ -141,7 +206,7 @@ class Token(TokenMixin):
 
 
 class CodeGrant(grants.AuthorizationCodeGrant):
-    TOKEN_ENDPOINT_AUTH_METHODS = ["none"]
+    TOKEN_ENDPOINT_AUTH_METHODS = ["none", "client_secret_post"]
 
     def save_authorization_code(self, code, request):
         with LOCK:
@@ -161,24 +226,25 @@ class CodeGrant(grants.AuthorizationCodeGrant):
 
 
 class RefreshGrant(grants.RefreshTokenGrant):
-    TOKEN_ENDPOINT_AUTH_METHODS = ["none"]
+    TOKEN_ENDPOINT_AUTH_METHODS = ["none", "client_secret_post"]
     INCLUDE_NEW_REFRESH_TOKEN = True
 
     def authenticate_refresh_token(self, refresh_token):
         with LOCK:
             token = STATE["refresh"].get(refresh_token)
-        return token if token is not None and not token.revoked else None
+        return token if token is not None and not token.revoked and not token.rotated else None
 
     def authenticate_user(self, credential):
         return credential.user
 
     def revoke_old_credential(self, credential):
+        # The old refresh token is void; access tokens given with it live on.
         with LOCK:
-            credential.revoked = True
+            credential.rotated = True
 
 
 class DeviceGrant(DeviceCodeGrant):
-    TOKEN_ENDPOINT_AUTH_METHODS = ["none"]
+    TOKEN_ENDPOINT_AUTH_METHODS = ["none", "client_secret_post"]
 
     def query_device_credential(self, device_code):
         with LOCK:
@@ -220,6 +286,8 @@ class Server(AuthorizationServer):
         if user is None:
             user = User(ARGS.mailbox)
         record = Token(dict(token), request.client.get_client_id(), user)
+        if "openid" in str(token.get("scope", "")).split() and request.grant_type != "refresh_token":
+            token["id_token"] = id_token(user)
         with LOCK:
             STATE["tokens"][token["access_token"]] = record
             if token.get("refresh_token"):
@@ -252,10 +320,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length).decode() if length else ""
         body = dict(urllib.parse.parse_qsl(raw, keep_blank_values=True))
+        self.form = body
         uri = f"https://localhost:{ARGS.port_in_use}{self.path}"
         return OAuth2Request(self.command, uri, body, dict(self.headers))
 
+    def note(self, status, body):
+        """With --wire, one line per exchange: secrets shortened, the ID token's claims shown."""
+        if not ARGS.wire or self.path.startswith("/test/"):
+            return
+        secret = ("code", "code_verifier", "refresh_token", "access_token", "token", "device_code", "client_secret")
+        shown = lambda k, v: (k, v[:6] + "..." if k in secret and len(v) > 8 else v)
+        form = dict(shown(k, v) for k, v in getattr(self, "form", {}).items())
+        answer = body if isinstance(body, dict) else {}
+        claims = {}
+        if "id_token" in answer:
+            payload = answer["id_token"].split(".")[1]
+            claims = json.loads(base64.urlsafe_b64decode(payload + "=" * (-len(payload) % 4)))
+        answer = dict(shown(k, str(v)) for k, v in answer.items() if k != "id_token")
+        with LOCK, open(ARGS.wire, "a") as f:
+            f.write(json.dumps({"request": f"{self.command} {self.path.split('?')[0]}", "form": form,
+                                "status": status, "answer": answer, "id_token_claims": claims}) + "\n")
+
     def reply(self, status, body, headers=()):
+        self.note(status, body)
         data = body if isinstance(body, (bytes, str)) else json.dumps(body)
         data = data.encode() if isinstance(data, str) else data
         self.send_response(status)
@@ -277,15 +364,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 deny = STATE["deny"]
                 if deny:
                     STATE["stats"]["denied"] += 1
-            self.reply(*SERVER.create_authorization_response(request, None if deny else User(ARGS.mailbox)))
+                STATE["authorize"] = urllib.parse.urlsplit(self.path).query
+            self.reply(*SERVER.create_authorization_response(request, None if deny else signing_user()))
+        elif path == "/test/authorize":
+            with LOCK:
+                self.reply(200, dict(urllib.parse.parse_qsl(STATE["authorize"])))
         elif path == "/test/stats":
             with LOCK:
                 self.reply(200, dict(STATE["stats"]))
         elif path == "/test/tokens":
             with LOCK:
                 self.reply(200, {"access": list(STATE["tokens"]),
-                                 "refresh_active": [k for k, v in STATE["refresh"].items() if not v.revoked],
-                                 "refresh_void": [k for k, v in STATE["refresh"].items() if v.revoked]})
+                                 "refresh_active": [k for k, v in STATE["refresh"].items()
+                                                    if not v.revoked and not v.rotated],
+                                 "refresh_void": [k for k, v in STATE["refresh"].items() if v.revoked or v.rotated]})
         else:
             self.reply(404, {"error": "not_found"})
 
@@ -293,7 +385,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         request = self.oauth2_request()
         if path == "/token":
-            self.reply(*SERVER.create_token_response(request))
+            status, body, headers = SERVER.create_token_response(request)
+            with LOCK:
+                bare = STATE["bare"]
+            if bare and status in (400, 401) and request.form.get("grant_type") == "refresh_token":
+                body, headers = b"", []
+            self.reply(status, body, headers)
+        elif path == "/revoke":
+            # RFC 7009: the answer is 200 whether or not the token was known.
+            with LOCK:
+                STATE["stats"]["revoke"] += 1
+                value = request.form.get("token", "")
+                record = STATE["refresh"].get(value) or STATE["tokens"].get(value)
+                if record is not None and request.form.get("client_id") == record.client_id:
+                    record.revoked = True
+            self.reply(200, b"")
         elif path == "/devicecode":
             self.reply(*SERVER.create_endpoint_response("device_authorization", request))
         elif path == "/introspect":
@@ -310,8 +416,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     STATE["deny"] = False
                 elif path == "/test/slowdown":
                     STATE["slowdown"] += 1
+                elif path == "/test/expire":
+                    for device in STATE["devices"].values():
+                        device["expires_at"] = 1
+                elif path == "/test/account":
+                    STATE["account"] = {k: v for k, v in request.form.items()
+                                        if k in ("email", "preferred_username", "upn") and v}
+                elif path == "/test/register":
+                    STATE["registration"] = (request.form["mode"], [request.form["uri"]])
+                elif path == "/test/bare":
+                    STATE["bare"] = True
                 elif path == "/test/approve":
-                    STATE["grants"][request.form["user_code"]] = (User(ARGS.mailbox), True)
+                    STATE["grants"][request.form["user_code"]] = (signing_user(), True)
                 elif path == "/test/refuse":
                     STATE["grants"][request.form["user_code"]] = (User(ARGS.mailbox), False)
                 elif path == "/test/revoke":
@@ -330,12 +446,14 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--client-id", default="tavzip-test")
+    parser.add_argument("--client-secret", default="test-secret")
     parser.add_argument("--mailbox", default="office@school.example")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--wire", default="", help="a file for one line per exchange, secrets shortened")
     ARGS = parser.parse_args()
     SERVER.register_token_generator("default", BearerTokenGenerator(
-        lambda client, grant_type, user, scope: secrets.token_urlsafe(32),
-        lambda client, grant_type, user, scope: secrets.token_urlsafe(32)))
+        lambda client, grant_type, user, scope: secrets.token_urlsafe(1800),
+        lambda client, grant_type, user, scope: secrets.token_urlsafe(900)))
     SERVER.register_grant(CodeGrant, [CodeChallenge(required=True)])
     SERVER.register_grant(RefreshGrant)
     SERVER.register_grant(DeviceGrant)

@@ -3,8 +3,9 @@
 (through a small shell script), it is handed the sign-in address, asks the
 sign-in service for it (trusting SSL_CERT_FILE), and follows the redirect
 back to the program's loopback address by hand, so that the test can
-tamper with it. BROWSER_MODE: "follow" (default), "wrong-state" (another
-state value comes back). Writes what the program's page said to
+tamper with it. BROWSER_MODE: "follow" (default), "stray-first" (a
+callback with another state value comes first, as another local process
+could send it, then the right one). Writes what the program's page said to
 BROWSER_LOG, or the failure.
 """
 import os
@@ -35,15 +36,16 @@ def main():
                 raise RuntimeError(f"the sign-in service answered {redirect.code}: {redirect.read()[:200]!r}")
             location = redirect.headers["Location"]
         parts = urllib.parse.urlsplit(location)
-        if mode == "wrong-state":
+        targets = [urllib.parse.urlunsplit(parts)]
+        if mode == "stray-first":
             query = [(k, "not-the-state" if k == "state" else v) for k, v in urllib.parse.parse_qsl(parts.query)]
-            parts = parts._replace(query=urllib.parse.urlencode(query))
+            targets.insert(0, urllib.parse.urlunsplit(parts._replace(query=urllib.parse.urlencode(query))))
         # The loopback listener is on 127.0.0.1; "localhost" may be tried on ::1 first.
-        target = urllib.parse.urlunsplit(parts)
-        with urllib.request.urlopen(target, timeout=20) as page:
-            text = page.read().decode("utf-8", "replace")
-        with open(log, "a") as f:
-            f.write(f"page: {text}\n")
+        for target in targets:
+            with urllib.request.urlopen(target, timeout=20) as page:
+                text = page.read().decode("utf-8", "replace")
+            with open(log, "a") as f:
+                f.write(f"page: {text}\n")
     except Exception as e:  # the test reads the reason
         with open(log, "a") as f:
             f.write(f"failed: {e}\n")

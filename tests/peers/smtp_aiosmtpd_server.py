@@ -22,12 +22,14 @@ With --xoauth2 URL it offers AUTH XOAUTH2 only (no LOGIN, no PLAIN) and
 asks the sign-in service at URL (its /introspect, trusting --ca) whether the
 bearer token is active and names the mailbox in "user="; a refusal is a 334
 error challenge, then "535 5.7.8" after the client's empty line. With
---reject-first-token the first token is refused that way whatever it is.
+--reject-first-token the first token is refused that way whatever it is
+(--reject-tokens N: the first N), with --reject-text as the reply's text.
 --out/transcript.log then holds the dialogue, "C: " and "S: " lines, with
 the token masked and the message lines left out.
 """
 import argparse
 import asyncio
+import collections
 import email
 import email.header
 import email.policy
@@ -82,10 +84,20 @@ def summarise(index, out, envelope, session):
 class LoggingSMTP(SMTP):
     """SMTP that notes every command it is given, and whether TLS was on."""
 
+    # AUTH lines as long as RFC 4954 allows (12,288 octets), for real-sized
+    # sign-in tokens; every other command keeps the 512 of RFC 5321.
+    AUTH_LINE_LIMIT = 12288
+
     def __init__(self, *args, log_path="", implicit_tls=False, **kwargs):
         super().__init__(*args, **kwargs)
         self.log_path = log_path
         self.implicit_tls = implicit_tls
+        self.command_size_limits = collections.defaultdict(lambda: self.command_size_limit,
+                                                           AUTH=self.AUTH_LINE_LIMIT)
+
+    def connection_made(self, transport):
+        super().connection_made(transport)
+        self._reader._limit = self.AUTH_LINE_LIMIT + 2  # the reader's own cut; DATA lines keep their own check
 
     def note(self, verb):
         if self.log_path:
@@ -142,11 +154,12 @@ class Handler:
 class XOAuth2Handler(Handler):
     """Takes AUTH XOAUTH2 and checks the token with the sign-in service."""
 
-    def __init__(self, out, introspect, ca, reject_first):
+    def __init__(self, out, introspect, ca, reject_first, reject_text="5.7.8 Username and Password not accepted"):
         super().__init__(out)
         self.introspect = introspect
         self.context = ssl.create_default_context(cafile=ca)
-        self.reject_next = reject_first
+        self.reject_next = int(reject_first)
+        self.reject_text = reject_text
 
     def active(self, token):
         data = urllib.parse.urlencode({"token": token}).encode()
@@ -171,7 +184,7 @@ class XOAuth2Handler(Handler):
             well_formed, user, token = False, "", ""
         ok = well_formed
         if ok and self.reject_next:
-            self.reject_next = False
+            self.reject_next -= 1
             ok = False
         if ok:
             loop = asyncio.get_running_loop()
@@ -181,7 +194,7 @@ class XOAuth2Handler(Handler):
             return AuthResult(success=True, handled=False, auth_data=LoginPassword(user.encode(), b""))
         detail = json.dumps({"status": "401", "schemes": "bearer", "scope": "https://mail.example/"})
         await server.challenge_auth(detail)
-        return AuthResult(success=False, handled=False, message="535 5.7.8 Username and Password not accepted")
+        return AuthResult(success=False, handled=False, message="535 " + self.reject_text)
 
 
 def main():
@@ -197,6 +210,8 @@ def main():
     parser.add_argument("--xoauth2")
     parser.add_argument("--ca")
     parser.add_argument("--reject-first-token", action="store_true")
+    parser.add_argument("--reject-tokens", type=int, default=0)
+    parser.add_argument("--reject-text", default="5.7.8 Username and Password not accepted")
     args = parser.parse_args()
     # Failed handshakes are the point of some tests; their tracebacks are noise.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -209,7 +224,8 @@ def main():
 
     handler = Handler(args.out)
     if args.xoauth2:
-        handler = XOAuth2Handler(args.out, args.xoauth2, args.ca, args.reject_first_token)
+        handler = XOAuth2Handler(args.out, args.xoauth2, args.ca, max(args.reject_tokens, int(args.reject_first_token)),
+                                 args.reject_text)
     options = dict(data_size_limit=256 * 1024 * 1024, hostname="peer.test", timeout=60)
     if args.user is not None:
         options.update(authenticator=authenticator, auth_require_tls=False, auth_required=args.require_auth)

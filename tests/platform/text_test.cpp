@@ -68,5 +68,20 @@ TEST(Text, TrimCharsRemovesOnlyTheGivenBlanks) {
     for (const Case& c : cases) EXPECT_EQ(TrimChars(c.in, c.blanks), c.out) << c.in;
 }
 
+TEST(Text, PrintableBlanksControlsAndCutsBeforeASequence) {
+    struct TCase {
+        std::string In;
+        size_t Limit;
+        std::string Out;
+    };
+    const TCase cases[] = {
+        {"a\r\nb\tc\x7f\x01", std::string::npos, "a  b c  "},
+        {"caf\xc3\xa9!", 4, "caf"},  // not half of the two-byte letter
+        {"caf\xc3\xa9!", 5, "caf\xc3\xa9"},
+        {"", 3, ""},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Printable(c.In, c.Limit), c.Out) << c.In;
+}
+
 }  // namespace
 }  // namespace tavzip

@@ -105,26 +105,35 @@ private:
     TScript& script_;
 };
 
-// The sign-in dialog of the tests: notes what it was shown and answers
-// every poll with Answer (by default Cancel, as a user closing it).
+// The sign-in dialog of the tests: notes what it was shown, and the first
+// time the sign-in asks whether a code was chosen, the user cancels (as one
+// closing it) unless Cancels is false.
 class TScriptedSignIn : public TSignInPrompt {
 public:
     struct TScript {
-        TSignInWait Answer = TSignInWait::swCancel;
+        bool Cancels = true;
         std::vector<std::string> Shown;
         int Opened = 0;
         int Polls = 0;
     };
     explicit TScriptedSignIn(TScript& script) : script_(script) { ++script_.Opened; }
-    void ShowBrowserStep(const std::string& text, const std::string&, bool) override { script_.Shown.push_back(text); }
-    void ShowCode(const std::string& text) override { script_.Shown.push_back(text); }
-    TSignInWait Poll() override {
+    void ShowBrowserStep(const std::string& text, const std::string&, bool, TWait& wait) override {
+        script_.Shown.push_back(text);
+        wait_ = &wait;
+    }
+    void ShowCode(const std::string& text, TWait& wait) override {
+        script_.Shown.push_back(text);
+        wait_ = &wait;
+    }
+    bool CodeChosen() const override {
         ++script_.Polls;
-        return script_.Answer;
+        if (script_.Cancels && wait_ != nullptr) wait_->Cancel();
+        return false;
     }
 
 private:
     TScript& script_;
+    TWait* wait_ = nullptr;
 };
 
 class TFakeShell : public TShell {
