@@ -14,7 +14,7 @@
 #include "mail/mailbox.h"
 #include "platform/platform_error.h"
 #include "platform/scope_guard.h"
-#include "platform/wait_hook.h"
+#include "platform/wait.h"
 
 namespace tavzip {
 
@@ -25,12 +25,6 @@ std::string TitleForMail(std::string title) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return title;
 }
-
-// Raised by the wait hook when the user stopped the send.
-class ESendingStopped : public std::runtime_error {
-public:
-    ESendingStopped() : std::runtime_error(texts::SendingStopped) {}
-};
 
 void DisconnectQuietly(TIdSMTP& smtp) {
     if (!smtp.IsConnected()) return;
@@ -44,10 +38,11 @@ void DisconnectQuietly(TIdSMTP& smtp) {
 }  // namespace
 
 bool TfrmMain::AskStopSending() {
-    if (!sending_) return false;
-    if (stopRequested_) return true;
+    if (sendWait_ == nullptr) return false;
+    if (sendWait_->Cancelled()) return true;
     if (!View().ShowQuestion(texts::StopSendingQuestion)) return false;
-    stopRequested_ = sending_;  // the send may have ended while the question was open
+    // The send may have ended while the question was open.
+    if (sendWait_ != nullptr) sendWait_->Cancel();
     return true;
 }
 
@@ -67,7 +62,7 @@ bool TfrmMain::Transmit(TSignIn* signIn, std::string& error, bool& stopped) {
             SMTP_.Send(MailMessage_);
             DisconnectQuietly(SMTP_);
             return true;
-        } catch (const ESendingStopped&) {
+        } catch (const EWaitCancelled&) {
             // Dropped at once, without QUIT: the message was never ended, so
             // the server discards what it got.
             stopped = true;
@@ -166,17 +161,19 @@ TCommandResult TfrmMain::SendMail() {
     TIdAttachment::Create(parts, ArchiveList.Newest());
 
     // While the client waits on the network the window handles its
-    // messages (paints, the question to stop); a stop ends the wait.
+    // messages (paints, the question to stop); a stop cancels the wait.
     bool sent = false;
     bool stopped = false;
     std::string error;
-    sending_ = true;
-    stopRequested_ = false;
     {
-        TScopeGuard notSending([this] { sending_ = false; });
-        TWaitHookScope waiting([this] {
-            View().ProcessMessages();
-            if (stopRequested_) throw ESendingStopped();
+        TWait wait([this] { View().ProcessMessages(); });
+        sending_ = true;
+        sendWait_ = &wait;
+        SMTP_.SetWait(&wait);
+        TScopeGuard notSending([this] {
+            SMTP_.SetWait(nullptr);
+            sendWait_ = nullptr;
+            sending_ = false;
         });
         sent = Transmit(signIn.get(), error, stopped);
     }

@@ -39,6 +39,7 @@
 #include "mail/message.h"
 #include "mail/smtp_client.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "formats/date_picture.h"
 #include "formats/ini_file.h"
 #include "formats/version_info.h"
@@ -346,7 +347,7 @@ private:
     TCalendarDate startDate_;  // the date the window was created
 
     bool sending_ = false;        // the mail command runs
-    bool stopRequested_ = false;  // the user asked to stop it
+    TWait* sendWait_ = nullptr;   // its wait, cancelled when the user stops it
     TUpdateThrottle workThrottle_;
     int32_t lastWorkCount_ = 0;
     void ShowBytesSent(int32_t count);

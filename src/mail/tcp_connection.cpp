@@ -4,6 +4,7 @@
 
 #include "mail/errors.h"
 #include "mail/text_util.h"
+#include "platform/clock.h"
 
 namespace tavzip {
 
@@ -38,6 +39,16 @@ private:
 };
 
 TIdTCPConnection::~TIdTCPConnection() { CloseChannel(); }
+
+void TIdTCPConnection::SetWait(TWait* wait) {
+    wait_ = wait;
+    if (ioHandler_) ioHandler_->SetWait(wait);
+}
+
+void TIdTCPConnection::Pause(int milliseconds) {
+    if (wait_ != nullptr) wait_->Pause(milliseconds);
+    else SleepMilliseconds(static_cast<uint32_t>(milliseconds));
+}
 
 TChannel& TIdTCPConnection::Channel() {
     if (tls_) return *tls_;
