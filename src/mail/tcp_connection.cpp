@@ -122,6 +122,11 @@ void TIdTCPConnection::CheckForDisconnect(bool raise, bool ignoreBuffer) {
 
 void TIdTCPConnection::WriteBytes(const void* buffer, int32_t count) {
     if (count <= 0) return;
+    if (countWrites_ != nullptr) {
+        *countWrites_ += count;
+        if (wait_ != nullptr) wait_->Tick();  // counting a large message takes a moment
+        return;
+    }
     CheckForDisconnect(true, false);
     if (!ioHandler_ || !ioHandler_->IsOpen()) throw EIdNotConnected();
     const char* bytes = static_cast<const char*>(buffer);
@@ -190,6 +195,27 @@ TIdWriteBuffering::TIdWriteBuffering(TIdTCPConnection& connection) : connection_
 TIdWriteBuffering::~TIdWriteBuffering() {
     connection_.bufferWrites_ = false;
     connection_.writeBuffer_.clear();
+}
+
+TIdWriteCounting::TIdWriteCounting(TIdTCPConnection& connection, int64_t& size)
+    : connection_(connection),
+      onStatus_(std::move(connection.OnStatus)),
+      onWorkBegin_(std::move(connection.OnWorkBegin)),
+      onWork_(std::move(connection.OnWork)),
+      onWorkEnd_(std::move(connection.OnWorkEnd)) {
+    connection_.OnStatus = nullptr;
+    connection_.OnWorkBegin = nullptr;
+    connection_.OnWork = nullptr;
+    connection_.OnWorkEnd = nullptr;
+    connection_.countWrites_ = &size;
+}
+
+TIdWriteCounting::~TIdWriteCounting() {
+    connection_.countWrites_ = nullptr;
+    connection_.OnStatus = std::move(onStatus_);
+    connection_.OnWorkBegin = std::move(onWorkBegin_);
+    connection_.OnWork = std::move(onWork_);
+    connection_.OnWorkEnd = std::move(onWorkEnd_);
 }
 
 void TIdTCPConnection::WriteText(const std::string& text) {

@@ -152,6 +152,8 @@ private:
     bool readLnSplit_ = false;
     bool readLnTimedOut_ = false;
     friend class TIdWriteBuffering;
+    friend class TIdWriteCounting;
+    int64_t* countWrites_ = nullptr;  // TIdWriteCounting's total
     bool bufferWrites_ = false;
     std::string writeBuffer_;
 };
@@ -168,6 +170,24 @@ public:
 
 private:
     TIdTCPConnection& connection_;
+};
+
+// Counts the connection's writes into size for its lifetime instead of
+// sending them, with the work and status events silent: the length of what a
+// sequence of writes would send, found before anything is sent.
+class TIdWriteCounting {
+public:
+    TIdWriteCounting(TIdTCPConnection& connection, int64_t& size);
+    ~TIdWriteCounting();
+    TIdWriteCounting(const TIdWriteCounting&) = delete;
+    TIdWriteCounting& operator=(const TIdWriteCounting&) = delete;
+
+private:
+    TIdTCPConnection& connection_;
+    TIdStatusEvent onStatus_;
+    TWorkBeginEvent onWorkBegin_;
+    TWorkEvent onWork_;
+    TWorkEndEvent onWorkEnd_;
 };
 
 // Turns a platform socket failure into the channel's EIdSocketError.
