@@ -38,6 +38,23 @@ std::string StampOf(const std::string& path) {
 
 }  // namespace
 
+bool ArchiveStampExists(const std::string& path) {
+    const std::string stamp = StampOf(path);
+    if (stamp.size() != 10) return false;
+    int v[5] = {};
+    for (size_t i = 0; i < 10; ++i) {
+        if (stamp[i] < '0' || stamp[i] > '9') return false;
+        v[i / 2] = v[i / 2] * 10 + (stamp[i] - '0');
+    }
+    const int year = 2000 + v[0];
+    const int month = v[1];
+    const int day = v[2];
+    if (month < 1 || month > 12 || day < 1 || v[3] > 23 || v[4] > 59) return false;
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 const std::string& TArchiveList::Newest() const {
     if (items_.empty()) return items_.at(0);  // raises: an empty list has no newest
     size_t newest = items_.size() - 1;

@@ -41,4 +41,11 @@ private:
     std::vector<std::string> items_;
 };
 
+// Whether the ten digits before a name's four-character extension
+// (yymmddhhmm, the year in 2000 to 2099) are a date and time that exist. A
+// name with a stamp of month 13 or 25 o'clock was not made by Zip files; it
+// would otherwise count as the newest archive and be mailed in place of the
+// one just made.
+bool ArchiveStampExists(const std::string& path);
+
 }  // namespace tavzip

@@ -2,7 +2,16 @@
 // message (sender, the support mailbox, subject and body from the school's
 // title, the newest archive as the one attachment) and sends it through the
 // SMTP client. A refusal whose text begins with the enhanced code 5.7.0 is
-// the server rejecting the login (or asking for one) and is shown as such.
+// the server rejecting the login (or asking for one), and so is a 535 to the
+// password login whatever its enhanced code; both are shown as such.
+//
+// The send waits through one wait object that keeps the window alive; a
+// wait of more than a moment names the server in the status bar. Stopping
+// the send cancels that wait and drops the connection, until the end of the
+// message has been written: from then on the server decides, and what it
+// answers is what the user is told. A server that names a largest message
+// smaller than the archive as mail is told nothing: the user is told to
+// take the archive another way.
 //
 // The school's title comes from a file anyone can edit; its control
 // characters (a bare CR would start a new header line) become blanks before
@@ -14,7 +23,7 @@
 #include "mail/mailbox.h"
 #include "platform/platform_error.h"
 #include "platform/scope_guard.h"
-#include "platform/wait_hook.h"
+#include "platform/wait.h"
 
 namespace tavzip {
 
@@ -26,12 +35,6 @@ std::string TitleForMail(std::string title) {
     return title;
 }
 
-// Raised by the wait hook when the user stopped the send.
-class ESendingStopped : public std::runtime_error {
-public:
-    ESendingStopped() : std::runtime_error(texts::SendingStopped) {}
-};
-
 void DisconnectQuietly(TIdSMTP& smtp) {
     if (!smtp.IsConnected()) return;
     try {
@@ -41,17 +44,34 @@ void DisconnectQuietly(TIdSMTP& smtp) {
     }
 }
 
+// Megabytes (of 1,048,576 bytes, as mail services count them) with one
+// decimal, without a decimal of 0; rounded up or down as asked, so that a
+// message just over the limit never reads as the limit itself.
+std::string Megabytes(int64_t bytes, bool roundUp) {
+    const int64_t tenths = (bytes * 10 + (roundUp ? (1 << 20) - 1 : 0)) >> 20;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+    return text + " MB";
+}
+
 }  // namespace
 
+std::string texts::MessageTooLarge(int64_t size, const std::string& host, int64_t limit) {
+    return "The archive is " + Megabytes(size, true) + " as mail, but " + host + " takes at most " +
+           Megabytes(limit, false) + ". Use Copy file or Website instead.";
+}
+
 bool TfrmMain::AskStopSending() {
-    if (!sending_) return false;
-    if (stopRequested_) return true;
+    if (sendWait_ == nullptr) return false;
+    if (sendWait_->Cancelled() || messageEnded_) return true;
     if (!View().ShowQuestion(texts::StopSendingQuestion)) return false;
-    stopRequested_ = sending_;  // the send may have ended while the question was open
+    // The send may have ended while the question was open.
+    if (sendWait_ != nullptr) sendWait_->Cancel();
     return true;
 }
 
-bool TfrmMain::Transmit(TSignIn* signIn, std::string& error, bool& stopped) {
+bool TfrmMain::Transmit(TSignIn* signIn, TSendOutcome& outcome) {
+    std::string& error = outcome.Error;
     const std::string where = " (" + MailHost + " port " + std::to_string(MailPort) + ")";
     for (bool renewed = false;; renewed = true) {
         try {
@@ -67,16 +87,18 @@ bool TfrmMain::Transmit(TSignIn* signIn, std::string& error, bool& stopped) {
             SMTP_.Send(MailMessage_);
             DisconnectQuietly(SMTP_);
             return true;
-        } catch (const ESendingStopped&) {
+        } catch (const EWaitCancelled&) {
             // Dropped at once, without QUIT: the message was never ended, so
             // the server discards what it got.
-            stopped = true;
+            outcome.Stopped = true;
             SMTP_.TIdTCPConnection::Disconnect();
             return false;
         } catch (const EIdProtocolReplyError& e) {
             const bool loggedIn = SMTP_.Authenticated();
             DisconnectQuietly(SMTP_);
             error = e.what();
+            outcome.LoginRefused = signIn == nullptr && SMTP_.AuthenticationType() == atLogin && !loggedIn &&
+                                   e.ReplyErrorCode() == 535;
             // A refused token: one renewal and one more try, then the
             // server's text.
             if (signIn == nullptr || loggedIn || e.ReplyErrorCode() != 535) return false;
@@ -84,6 +106,18 @@ bool TfrmMain::Transmit(TSignIn* signIn, std::string& error, bool& stopped) {
                 error = SignInRefusal(signIn->Settings().Mailbox, error);
                 return false;
             }
+        } catch (const EIdMessageTooLarge& e) {
+            DisconnectQuietly(SMTP_);
+            outcome.TooLarge = e;
+            return false;
+        } catch (const EIdReadTimeout& e) {
+            DisconnectQuietly(SMTP_);
+            error = e.what() + where;  // which server kept silent
+            return false;
+        } catch (const EIdWriteTimeout& e) {
+            DisconnectQuietly(SMTP_);
+            error = e.what() + where;
+            return false;
         } catch (const std::exception& e) {
             DisconnectQuietly(SMTP_);
             error = e.what();
@@ -92,7 +126,7 @@ bool TfrmMain::Transmit(TSignIn* signIn, std::string& error, bool& stopped) {
         try {
             if (!RenewAfterRefusal(*signIn, error)) return false;
         } catch (const EWaitCancelled&) {
-            stopped = true;
+            outcome.Stopped = true;
             return false;
         }
     }
@@ -147,16 +181,32 @@ TCommandResult TfrmMain::SendMail() {
         SMTP_.SetAuthenticationType(atNone);
     }
 
-    SetCursor(TCursorShape::crHourGlass);
-    SetStatusText(texts::PleaseWait);
-    // The connect and the transmission block the window: paint the status
-    // bar now, without handling input, or the text would never be seen.
-    View().RepaintStatusBar();
-    SMTP_.Host = MailHost;
-    SMTP_.Port = MailPort;
-    SMTP_.Username = user;
-    SMTP_.Password = password;
+    TSendOutcome outcome;
+    {
+        // Whatever way the send ends (an error escaping too), the cursor,
+        // the status bar and the token are as before it.
+        TScopeGuard restore([this] {
+            SMTP_.AccessToken.clear();
+            SetCursor(TCursorShape::crDefault);
+            SetStatusText("");
+        });
+        SetCursor(TCursorShape::crHourGlass);
+        SetStatusText(texts::PleaseWait);
+        // The connect and the transmission block the window: paint the
+        // status bar now, without handling input, or the text would never
+        // be seen.
+        View().RepaintStatusBar();
+        SMTP_.Host = MailHost;
+        SMTP_.Port = MailPort;
+        SMTP_.Username = user;
+        SMTP_.Password = password;
+        FillMailMessage();
+        outcome = TransmitWhileWaiting(signIn);
+    }
+    return ReportSend(outcome);
+}
 
+void TfrmMain::FillMailMessage() {
     MailMessage_.From.Address = MailFrom;
     MailMessage_.Recipients.Clear();
     MailMessage_.Recipients.Add().Address = SupportMailbox();
@@ -167,36 +217,69 @@ TCommandResult TfrmMain::SendMail() {
     for (size_t i = parts.Count(); i-- > 0;)
         if (dynamic_cast<TIdAttachment*>(&parts[i]) != nullptr) parts.Delete(i);
     TIdAttachment::Create(parts, ArchiveList.Newest());
+}
 
+TfrmMain::TSendOutcome TfrmMain::TransmitWhileWaiting(TSignIn* signIn) {
     // While the client waits on the network the window handles its
-    // messages (paints, the question to stop); a stop ends the wait.
-    bool sent = false;
-    bool stopped = false;
-    std::string error;
+    // messages (paints, the question to stop); a stop cancels the wait. A
+    // wait that lasts names the server waited for.
+    using Clock = std::chrono::steady_clock;
+    std::string shown = StatusText();
+    Clock::time_point shownSince = Clock::now();
+    TWait wait([this, &shown, &shownSince] {
+        View().ProcessMessages();
+        if (StatusText() != shown) {
+            shown = StatusText();
+            shownSince = Clock::now();
+        } else if (Clock::now() - shownSince >= std::chrono::milliseconds(kWaitingShownAfterMs) &&
+                   shown != WaitingFor()) {
+            SetStatusText(WaitingFor());
+            View().RepaintStatusBar();
+        }
+    });
     sending_ = true;
-    stopRequested_ = false;
-    {
-        TScopeGuard notSending([this] { sending_ = false; });
-        TWaitHookScope waiting([this] {
-            View().ProcessMessages();
-            if (stopRequested_) throw ESendingStopped();
-        });
-        sent = Transmit(signIn, error, stopped);
-    }
-    SMTP_.AccessToken.clear();
-    SetCursor(TCursorShape::crDefault);
-    SetStatusText("");
-    if (stopped) {
+    messageEnded_ = false;
+    sendWait_ = &wait;
+    SMTP_.SetWait(&wait);
+    // From the end of the message on the server decides: a question to stop
+    // that a view may still show is closed, and none is asked any more.
+    SMTP_.OnMessageEnded = [this](TIdComponent&) {
+        messageEnded_ = true;
+        View().CloseQuestion();
+    };
+    TScopeGuard notSending([this] {
+        SMTP_.OnMessageEnded = nullptr;
+        SMTP_.SetWait(nullptr);
+        sendWait_ = nullptr;
+        sending_ = false;
+    });
+    TSendOutcome outcome;
+    outcome.Sent = Transmit(signIn, outcome);
+    return outcome;
+}
+
+std::string TfrmMain::WaitingFor() const {
+    return "Waiting for " + MailHost + " port " + std::to_string(MailPort) + "…";
+}
+
+TCommandResult TfrmMain::ReportSend(const TSendOutcome& outcome) {
+    if (outcome.Stopped) {
         View().ShowMessage(texts::SendingStopped);
         return TCommandResult::crCancelled;
     }
-    if (sent) {
+    if (outcome.Sent) {
         View().ShowMessage(texts::EmailSent);
         return TCommandResult::crSucceeded;
     }
     View().Beep();
-    if (error.compare(0, 5, "5.7.0") == 0) View().ShowMessage(texts::InvalidLogin);
-    else View().ShowMessage(texts::UnableToSend + error);
+    // A refused password login: the 5.7.0 rule, and any 535 to AUTH (the
+    // code real servers refuse a login with, whatever its enhanced code).
+    if (outcome.LoginRefused || outcome.Error.compare(0, 5, "5.7.0") == 0)
+        View().ShowMessage(texts::InvalidLogin);
+    else if (outcome.TooLarge)
+        View().ShowMessage(texts::MessageTooLarge(outcome.TooLarge->Size(), MailHost, outcome.TooLarge->Limit()));
+    else
+        View().ShowMessage(texts::UnableToSend + outcome.Error);
     return TCommandResult::crFailed;
 }
 

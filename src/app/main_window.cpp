@@ -150,10 +150,31 @@ void TfrmMain::ClearMeters() {
 
 TLocalDateTime TfrmMain::Now() const { return services_.Clock ? services_.Clock() : tavzip::Now(); }
 
+namespace {
+
+// The buttons that start a command (Close stays: it asks to stop a send).
+constexpr TControl kCommandButtons[] = {TControl::btnSFolder, TControl::btnCheck, TControl::btnZip,
+                                        TControl::btnSend,    TControl::btnWeb,   TControl::btnCopy};
+
+}  // namespace
+
 TCommandResult TfrmMain::Guarded(TCommandResult (TfrmMain::*command)()) {
     if (busy_) return TCommandResult::crIgnored;
     busy_ = true;
-    TScopeGuard reset([this] { busy_ = false; });
+    // Every command button is grey while the command runs (a click on one
+    // would be ignored); afterwards each is as it was, and the rules run
+    // then if the command ran them meanwhile.
+    std::array<bool, std::size(kCommandButtons)> before{};
+    for (size_t i = 0; i < before.size(); ++i) {
+        before[i] = Enabled(kCommandButtons[i]);
+        SetEnabled(kCommandButtons[i], false);
+    }
+    buttonsDue_ = false;
+    TScopeGuard reset([this, before] {
+        busy_ = false;
+        for (size_t i = 0; i < before.size(); ++i) SetEnabled(kCommandButtons[i], before[i]);
+        if (buttonsDue_) UpdateButtons();
+    });
     return (this->*command)();
 }
 
@@ -245,6 +266,12 @@ void TfrmMain::UpdateButtons() {
         SetText(TControl::lblBU, "");
         SetText(TControl::lblVers, "");
     }
+    // While a command runs its buttons stay grey; the rules run when it has
+    // ended.
+    if (busy_) {
+        buttonsDue_ = true;
+        return;
+    }
     SetEnabled(TControl::btnCheck, !Text(TControl::edtData).empty());
     SetEnabled(TControl::btnZip, !ScisId.empty() && !Text(TControl::lblBU).empty());
     if (ArchiveList.Empty()) return;
@@ -286,7 +313,7 @@ void TfrmMain::ScanArchives() {
     TDirectorySearch search(EnsureBackslash(folder) + "*", faAnyFile);
     TSearchRec entry;
     while (search.Next(entry))
-        if (IsArchiveName(entry)) ArchiveList.Add(EnsureBackslash(folder) + entry.Name);
+        if (IsArchiveName(entry) && ArchiveStampExists(entry.Name)) ArchiveList.Add(EnsureBackslash(folder) + entry.Name);
 }
 
 // ---- small handlers ---------------------------------------------------------

@@ -38,9 +38,11 @@
 #include "app/update_throttle.h"
 #include "archive/zipper.h"
 #include "mail/component.h"
+#include "mail/errors.h"
 #include "mail/message.h"
 #include "mail/smtp_client.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "formats/date_picture.h"
 #include "formats/ini_file.h"
 #include "formats/version_info.h"
@@ -102,6 +104,10 @@ enum class TCommandResult { crSucceeded, crFailed, crCancelled, crIgnored };
 inline const std::array<std::string, 5> DataFileNames = {"$Details.txt", "CAT.DBF", "COAUTH.DBF", "PELEDIT.INI",
                                                          "PelUtil.exe"};
 
+// A wait for the mail server that lasts this many milliseconds shows whom
+// the program waits for in the status bar.
+constexpr int kWaitingShownAfterMs = 1000;
+
 // How long the mail command waits for the server: a reply must arrive, and
 // each write be taken, within this many milliseconds (mail clients use about
 // a minute). The TLS handshake has the same limit.
@@ -157,6 +163,8 @@ inline std::string SettingsCut(const std::string& path) {
            " MB; only its first " + std::to_string(kIniFileMaxSize >> 20) + " MB were read.";
 }
 inline const std::string SendingStopped = "Sending was stopped.";
+// The message is larger than the mail server takes.
+std::string MessageTooLarge(int64_t size, const std::string& host, int64_t limit);
 inline const std::string StopSendingQuestion =
     "The archive is still being sent.\r\rStop sending it? Nothing is delivered then.";
 // The refusal of a copy built without the survey's mailbox; it offers the
@@ -215,7 +223,9 @@ public:
     // Asks whether to stop the running send; on Yes the send ends at its
     // next wait, the connection is dropped at once (the message is never
     // ended, so nothing is delivered) and "Sending was stopped." is shown.
-    // Returns the answer; false when nothing is being sent.
+    // Returns the answer; false when nothing is being sent. Once the end of
+    // the message has been written nothing is asked and true is returned:
+    // the send goes on to the server's answer, which is what is shown.
     bool AskStopSending();
     // Whether the last data folder check stopped at the version of
     // PelUtil.exe (the check reports it; the other commands may go on).
@@ -355,10 +365,27 @@ private:
     // to fileName; false with the cause when it did not get there.
     bool BuildArchive(const std::string& building, const std::string& fileName, std::string& cause);
     TCommandResult SendMail();
+    // How a send ended, for the message that reports it.
+    struct TSendOutcome {
+        bool Sent = false;
+        bool Stopped = false;       // the user stopped it before the message was ended
+        bool LoginRefused = false;  // a 535 to the password login
+        std::optional<EIdMessageTooLarge> TooLarge;
+        std::string Error;          // the error's text otherwise
+    };
+    // Fills MailMessage_: sender, the support mailbox, subject and body, and
+    // the newest archive as the one attachment.
+    void FillMailMessage();
+    // Transmit with the window alive: through a wait that the user's stop
+    // cancels and that names the server while it waits for it.
+    TSendOutcome TransmitWhileWaiting(TSignIn* signIn);
     // Connect and Send, and with sign-in one renewal and retry after a
-    // refused login; false with the error's text when not sent, or with
-    // stopped set when the user stopped the send.
-    bool Transmit(TSignIn* signIn, std::string& error, bool& stopped);
+    // refused login; false when not sent, with why in outcome.
+    bool Transmit(TSignIn* signIn, TSendOutcome& outcome);
+    // "Waiting for HOST port PORT…".
+    std::string WaitingFor() const;
+    // Shows how the send ended; the command's result.
+    TCommandResult ReportSend(const TSendOutcome& outcome);
     // The program's one token source for the mailbox of settings.
     TSignIn& SignInFor(const TSignInSettings& settings);
     // The access token for a send, signing in first when the window can;
@@ -381,11 +408,13 @@ private:
     std::string statusText_;
     TCursorShape cursor_ = TCursorShape::crDefault;
     bool busy_ = false;
+    bool buttonsDue_ = false;     // UpdateButtons was called while busy_
     bool closeHeldBack_ = false;  // RequestClose came while busy_
     TCalendarDate startDate_;  // the date the window was created
 
     bool sending_ = false;        // the mail command runs
-    bool stopRequested_ = false;  // the user asked to stop it
+    TWait* sendWait_ = nullptr;   // its wait, cancelled when the user stops it
+    bool messageEnded_ = false;   // its message was ended: it can no longer be stopped
     TUpdateThrottle workThrottle_;
     int32_t lastWorkCount_ = 0;
     void ShowBytesSent(int32_t count);

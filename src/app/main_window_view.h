@@ -81,6 +81,11 @@ public:
         (void)text;
         return false;
     }
+    // Closes the question ShowQuestion shows, if one is open, as if No had
+    // been answered: what it asked about can no longer be done (the send
+    // it would stop has ended its message). A view whose question cannot
+    // be open at such a moment does nothing.
+    virtual void CloseQuestion() {}
     // Message box owned by the main window with the given caption, an OK
     // button and no symbol.
     virtual void ShowMessageBox(const std::string& caption, const std::string& text) = 0;

@@ -73,16 +73,11 @@ std::string TfrmMain::SignedInToken(TSignIn& signIn) {
 }
 
 bool TfrmMain::RenewAfterRefusal(TSignIn& signIn, std::string& error) {
-    // The send's stop question stays answerable while the service is asked;
-    // a stop cancels the renewal (EWaitCancelled).
-    TWait* running = nullptr;
-    TWait wait([this, &running] {
-        View().ProcessMessages();
-        if (stopRequested_) running->Cancel();
-    });
-    running = &wait;
+    // Asked on the send's own wait: the window stays alive, and a stop
+    // cancels the renewal as it cancels the send (EWaitCancelled).
+    Assert(sendWait_ != nullptr, "RenewAfterRefusal: no send is running");
     try {
-        SMTP_.AccessToken = signIn.AccessToken(true, wait);
+        SMTP_.AccessToken = signIn.AccessToken(true, *sendWait_);
         return true;
     } catch (const ESignInError& e) {
         error = e.what();

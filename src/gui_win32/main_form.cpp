@@ -469,11 +469,20 @@ void TMainForm::ControlChanged(TControl control, const std::string& text, bool e
     }
     // Buttons keep their designed captions. A control that loses its
     // enabled state with the focus hands the focus to the SCIS ID field, so
-    // the keyboard is never left on a dead control.
+    // the keyboard is never left on a dead control; a button greyed while
+    // its command runs takes it back when enabled again, unless the user
+    // has moved it meanwhile.
     if ((IsWindowEnabled(window) != FALSE) != enabled) {
         const bool hadFocus = !enabled && GetFocus() == window;
         EnableWindow(window, enabled);
-        if (hadFocus) SetFocus(Control(TControl::edtID));
+        const HWND field = Control(TControl::edtID);
+        if (hadFocus) {
+            SetFocus(field);
+            focusLent_ = window;
+        } else if (enabled && window == focusLent_) {
+            focusLent_ = nullptr;
+            if (GetFocus() == field) SetFocus(window);
+        }
     }
 }
 

@@ -151,6 +151,7 @@ private:
     int showingText_ = 0;  // > 0 while the logic's text is put into an edit
     bool hourglass_ = false;
     HWND focus_ = nullptr;  // the control to give the focus back to
+    HWND focusLent_ = nullptr;  // greyed with the focus, which went to the SCIS ID field
     std::unique_ptr<TfrmMain> logic_;
 };
 

@@ -2,6 +2,7 @@
 // and what() is the text the user finally sees, so the texts are fixed.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -76,6 +77,23 @@ public:
 
 private:
     int replyErrorCode_;
+};
+
+// The server named a largest message size (SIZE in its EHLO reply) and the
+// message is larger; raised before MAIL FROM, so nothing of it was sent.
+class EIdMessageTooLarge : public EIdException {
+public:
+    EIdMessageTooLarge(int64_t size, int64_t limit)
+        : EIdException("The message is " + std::to_string(size) + " bytes, but the server takes at most " +
+                       std::to_string(limit) + " bytes."),
+          size_(size),
+          limit_(limit) {}
+    int64_t Size() const { return size_; }
+    int64_t Limit() const { return limit_; }
+
+private:
+    int64_t size_;
+    int64_t limit_;
 };
 
 // --- message -----------------------------------------------------------------

@@ -62,6 +62,13 @@ void TIdMessageClient::WriteMessage(TIdMessage& message, bool headersOnly) {
     if (!headersOnly) WriteBodySection(message);
 }
 
+int64_t TIdMessageClient::EncodedSize(TIdMessage& message) {
+    int64_t size = 0;
+    const TIdWriteCounting counting(*this, size);
+    WriteMessage(message, false);
+    return size;
+}
+
 void TIdMessageClient::WriteHeaderSection(TIdMessage& message) {
     const std::unique_ptr<TIdHeaderList> headers = BuildHeaderList(message);
     WriteLines(headers->Lines);

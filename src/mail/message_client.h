@@ -39,6 +39,10 @@ private:
 class TIdMessageClient : public TIdTCPClient {
 public:
     void WriteMessage(TIdMessage& message, bool headersOnly);
+    // The length in bytes of what WriteMessage(message, false) sends, found
+    // by running it with the writes counted and not sent (an attachment is
+    // read and encoded once more for it).
+    int64_t EncodedSize(TIdMessage& message);
     void WriteHeaderSection(TIdMessage& message);
     void WriteBodySection(TIdMessage& message);
     void WriteBodyLines(const std::vector<std::string>& lines, TTransfer transfer = bit8);

@@ -36,6 +36,7 @@ void TIdSMTP::Connect(int32_t timeoutMs) {
     authenticated_ = false;
     supportedAuthSchemes_.clear();
     startTLSOffered_ = false;
+    maxMessageSize_ = 0;
     TIdTCPClient::Connect(timeoutMs);
     try {
         if (ImplicitTLS || Port == kImplicitTLSPort) StartTLS(Host);
@@ -46,6 +47,7 @@ void TIdSMTP::Connect(int32_t timeoutMs) {
             StartTLSCommand();
             supportedAuthSchemes_.clear();
             startTLSOffered_ = false;
+            maxMessageSize_ = 0;
             Introduce();
         }
         // A bearer token goes over an encrypted connection only.
@@ -86,6 +88,23 @@ void TIdSMTP::Ehlo(const std::string& name) {
 
 void TIdSMTP::Helo(const std::string& name) { SendCommand("HELO " + Argument(name), {250}); }
 
+namespace {
+
+// The number of a "SIZE n" line; 0 (no limit) for anything but digits, and
+// for a number too large to be a limit at all.
+int64_t SizeLimitOf(const std::string& text) {
+    const std::string digits = Trim(text);
+    if (digits.empty() || digits.size() > 15) return 0;
+    int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
 // Every line "AUTH mech mech" or "AUTH=mech" of the EHLO reply adds its words.
 // The word before the first separator is empty, so the list may hold an
 // empty entry; only the presence of "LOGIN" matters. One pass over each
@@ -95,6 +114,7 @@ void TIdSMTP::ReadAuthSchemes() {
     for (const auto& text : LastReply().Text) {
         const std::string line = UpperCase(text);
         if (line == "STARTTLS" || line.rfind("STARTTLS ", 0) == 0) startTLSOffered_ = true;
+        if (line.rfind("SIZE ", 0) == 0) maxMessageSize_ = SizeLimitOf(line.substr(5));
         if (line.size() < 5 || !(line.compare(0, 5, "AUTH ") == 0 || line.compare(0, 5, "AUTH=") == 0)) continue;
         std::string rest = line.substr(4);
         std::replace(rest.begin(), rest.end(), '=', ' ');
@@ -166,10 +186,22 @@ void TIdSMTP::Data(TIdMessage& message) {
         if (ReadPendingReply()) CheckReply(LastReply().NumericCode, {250});
         throw;
     }
-    SendCommand(".", {250});
+    WriteLine(".");
+    FlushWriteBuffer();
+    if (OnMessageEnded) OnMessageEnded(*this);
+    ReadReply();
+    CheckReply(LastReply().NumericCode, {250});
+}
+
+void TIdSMTP::CheckMessageSize(TIdMessage& message) {
+    if (maxMessageSize_ <= 0) return;
+    SetHeaderValue(message.ExtraHeaders, "X-Mailer", MailAgent);  // as Data writes it
+    const int64_t size = EncodedSize(message);
+    if (size > maxMessageSize_) throw EIdMessageTooLarge(size, maxMessageSize_);
 }
 
 void TIdSMTP::Send(TIdMessage& message) {
+    CheckMessageSize(message);
     Rset();
     const bool loginOffered = std::find(supportedAuthSchemes_.begin(), supportedAuthSchemes_.end(), "LOGIN") !=
                               supportedAuthSchemes_.end();
@@ -194,6 +226,7 @@ void TIdSMTP::Disconnect() {
     authenticated_ = false;
     supportedAuthSchemes_.clear();
     startTLSOffered_ = false;
+    maxMessageSize_ = 0;
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -27,6 +27,16 @@
 // Connect refuses a server that offers neither STARTTLS nor TLS from the
 // first byte before any login. An error challenge (334) is answered with an
 // empty line, after which the server's refusal is the error.
+//
+// Message size: when the EHLO reply names a largest message ("SIZE 26214400",
+// RFC 1870), Send finds the message's length before anything of the
+// transaction is sent and refuses a larger one with EIdMessageTooLarge, so a
+// message the server would refuse is not uploaded first. The MAIL FROM line
+// stays as it always was (no SIZE parameter).
+//
+// The end of the message: OnMessageEnded fires once the lone full stop has
+// been handed to the network. From then on the server decides; a stop of the
+// send can no longer keep the message from being delivered.
 #pragma once
 
 #include <string>
@@ -65,6 +75,9 @@ public:
     const std::vector<std::string>& SupportedAuthSchemes() const { return supportedAuthSchemes_; }
     // The last EHLO reply listed STARTTLS.
     bool StartTLSOffered() const { return startTLSOffered_; }
+    // The largest message the last EHLO reply named (SIZE); 0: none named.
+    int64_t MaxMessageSize() const { return maxMessageSize_; }
+    TNotifyEvent OnMessageEnded;
     bool Authenticated() const { return authenticated_; }
 
     void Connect(int32_t timeoutMs) override;
@@ -86,7 +99,9 @@ private:
     void MailFrom(const std::string& address);
     void RcptTo(const std::string& address);
     void Data(TIdMessage& message);
-    void ReadAuthSchemes();  // also notes STARTTLS
+    void ReadAuthSchemes();  // also notes STARTTLS and SIZE
+    // Raises EIdMessageTooLarge when the server named a size the message passes.
+    void CheckMessageSize(TIdMessage& message);
     void StartTLSCommand();
     // text itself; raises when it holds a CR or LF.
     static std::string Argument(const std::string& text);
@@ -97,6 +112,7 @@ private:
     bool useEhlo_ = true;
     std::vector<std::string> supportedAuthSchemes_;
     bool startTLSOffered_ = false;
+    int64_t maxMessageSize_ = 0;
     bool authenticated_ = false;
 };
 

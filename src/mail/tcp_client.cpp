@@ -5,7 +5,6 @@
 #include "mail/connect_thread.h"
 #include "mail/errors.h"
 #include "mail/text_util.h"
-#include "platform/wait_hook.h"
 
 namespace tavzip {
 
@@ -51,6 +50,7 @@ void TIdTCPClient::Connect(int32_t timeoutMs) {
     } else if (ioHandler_->IsOpen()) {
         throw EIdAlreadyConnected();
     }
+    ioHandler_->SetWait(wait_);
     tls_.reset();
     try {
         inputBuffer_.Clear();
@@ -93,17 +93,17 @@ void TIdTCPClient::TimedConnect(const std::string& ip, int32_t timeoutMs) {
         ioHandler_->Close();
     };
     try {
-        // The pauses run the thread's wait hook, which may end the wait.
+        // The pauses tick the command's wait, which may end the connect.
         int32_t remaining = timeoutMs;
         while (remaining > kConnectPollStep) {
-            PauseMilliseconds(kConnectPollStep);
+            Pause(kConnectPollStep);
             remaining -= kConnectPollStep;
             if (worker->Finished()) {
                 remaining = 0;
                 break;
             }
         }
-        if (remaining > 0) PauseMilliseconds(static_cast<uint32_t>(remaining));
+        if (remaining > 0) Pause(remaining);
     } catch (...) {
         giveUp();
         throw;

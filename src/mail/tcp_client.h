@@ -2,7 +2,8 @@
 //
 // Connect resolves the host ("LOCALHOST" and dotted quads need no lookup),
 // then connects either blocking (timeout 0 or -1) or through a connect worker
-// that the caller polls every 125 ms up to the time limit; a connect still
+// that the caller polls every 125 ms up to the time limit (ticking the
+// connection's wait, whose Cancel ends it the same way); a connect still
 // pending at the limit is cut short by waking the worker and closing its
 // socket once the worker has finished. Name resolution runs before the limit
 // starts. A port outside 1 to 65535 is refused. Any failure leaves the

@@ -4,6 +4,7 @@
 
 #include "mail/errors.h"
 #include "mail/text_util.h"
+#include "platform/clock.h"
 
 namespace tavzip {
 
@@ -38,6 +39,16 @@ private:
 };
 
 TIdTCPConnection::~TIdTCPConnection() { CloseChannel(); }
+
+void TIdTCPConnection::SetWait(TWait* wait) {
+    wait_ = wait;
+    if (ioHandler_) ioHandler_->SetWait(wait);
+}
+
+void TIdTCPConnection::Pause(int milliseconds) {
+    if (wait_ != nullptr) wait_->Pause(milliseconds);
+    else SleepMilliseconds(static_cast<uint32_t>(milliseconds));
+}
 
 TChannel& TIdTCPConnection::Channel() {
     if (tls_) return *tls_;
@@ -111,6 +122,11 @@ void TIdTCPConnection::CheckForDisconnect(bool raise, bool ignoreBuffer) {
 
 void TIdTCPConnection::WriteBytes(const void* buffer, int32_t count) {
     if (count <= 0) return;
+    if (countWrites_ != nullptr) {
+        *countWrites_ += count;
+        if (wait_ != nullptr) wait_->Tick();  // counting a large message takes a moment
+        return;
+    }
     CheckForDisconnect(true, false);
     if (!ioHandler_ || !ioHandler_->IsOpen()) throw EIdNotConnected();
     const char* bytes = static_cast<const char*>(buffer);
@@ -179,6 +195,27 @@ TIdWriteBuffering::TIdWriteBuffering(TIdTCPConnection& connection) : connection_
 TIdWriteBuffering::~TIdWriteBuffering() {
     connection_.bufferWrites_ = false;
     connection_.writeBuffer_.clear();
+}
+
+TIdWriteCounting::TIdWriteCounting(TIdTCPConnection& connection, int64_t& size)
+    : connection_(connection),
+      onStatus_(std::move(connection.OnStatus)),
+      onWorkBegin_(std::move(connection.OnWorkBegin)),
+      onWork_(std::move(connection.OnWork)),
+      onWorkEnd_(std::move(connection.OnWorkEnd)) {
+    connection_.OnStatus = nullptr;
+    connection_.OnWorkBegin = nullptr;
+    connection_.OnWork = nullptr;
+    connection_.OnWorkEnd = nullptr;
+    connection_.countWrites_ = &size;
+}
+
+TIdWriteCounting::~TIdWriteCounting() {
+    connection_.countWrites_ = nullptr;
+    connection_.OnStatus = std::move(onStatus_);
+    connection_.OnWorkBegin = std::move(onWorkBegin_);
+    connection_.OnWork = std::move(onWork_);
+    connection_.OnWorkEnd = std::move(onWorkEnd_);
 }
 
 void TIdTCPConnection::WriteText(const std::string& text) {

@@ -21,6 +21,11 @@
 // arrive within ReadTimeout, and each write must be taken by the peer within
 // WriteTimeout, so a server that trickles bytes or reads too slowly ends the
 // command as surely as a silent one ("Read timed out.", "Write timed out.").
+//
+// The command that uses the connection may hand it its wait (SetWait): every
+// read, write and connect then waits in the wait's slices, ticking it (a
+// window stays painted), and a cancelled wait ends the one running with
+// EWaitCancelled, leaving the connection as it is for the command to drop.
 #pragma once
 
 #include <chrono>
@@ -35,6 +40,7 @@
 #include "mail/rfc_reply.h"
 #include "platform/socket.h"
 #include "platform/tls_channel.h"
+#include "platform/wait.h"
 
 namespace tavzip {
 
@@ -58,6 +64,10 @@ public:
     TIdInputBuffer& InputBuffer() { return inputBuffer_; }
     TIdRFCReply& LastReply() { return lastReply_; }
     TTcpSocket* IOHandler() { return ioHandler_.get(); }
+    // The wait every read, write and connect goes through; null: plain host
+    // waits. Not owned; the command clears it before the wait ends.
+    void SetWait(TWait* wait);
+    TWait* Wait() const { return wait_; }
     bool ClosedGracefully() const { return closedGracefully_; }
     // The last ReadLine was cut at MaxLineLength (maSplit).
     bool ReadLnSplit() const { return readLnSplit_; }
@@ -120,8 +130,12 @@ protected:
     // reports the work of each send when reportWork is set.
     void SendBytes(const char* bytes, size_t count, bool reportWork);
 
+    // Sleeps milliseconds through the wait, if any.
+    void Pause(int milliseconds);
+
     std::unique_ptr<TTcpSocket> ioHandler_;
     std::unique_ptr<TTlsChannel> tls_;  // over *ioHandler_; reset before it
+    TWait* wait_ = nullptr;
     TIdInputBuffer inputBuffer_;
     bool closedGracefully_ = false;
 
@@ -138,6 +152,8 @@ private:
     bool readLnSplit_ = false;
     bool readLnTimedOut_ = false;
     friend class TIdWriteBuffering;
+    friend class TIdWriteCounting;
+    int64_t* countWrites_ = nullptr;  // TIdWriteCounting's total
     bool bufferWrites_ = false;
     std::string writeBuffer_;
 };
@@ -154,6 +170,24 @@ public:
 
 private:
     TIdTCPConnection& connection_;
+};
+
+// Counts the connection's writes into size for its lifetime instead of
+// sending them, with the work and status events silent: the length of what a
+// sequence of writes would send, found before anything is sent.
+class TIdWriteCounting {
+public:
+    TIdWriteCounting(TIdTCPConnection& connection, int64_t& size);
+    ~TIdWriteCounting();
+    TIdWriteCounting(const TIdWriteCounting&) = delete;
+    TIdWriteCounting& operator=(const TIdWriteCounting&) = delete;
+
+private:
+    TIdTCPConnection& connection_;
+    TIdStatusEvent onStatus_;
+    TWorkBeginEvent onWorkBegin_;
+    TWorkEvent onWork_;
+    TWorkEndEvent onWorkEnd_;
 };
 
 // Turns a platform socket failure into the channel's EIdSocketError.

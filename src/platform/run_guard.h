@@ -13,7 +13,9 @@
 // shutdown) remove the named files before the program ends as the signal or
 // event would have ended it. The host path is worked out when the guard is
 // made, so the handler only removes a name it already holds. A signal the
-// process ignores when the first guard is made stays ignored. At most
+// process ignores when the first guard is made stays ignored. On Linux the
+// file-size limit's signal is ignored meanwhile, so a write past that limit
+// fails as a full disk does and the command's clean-up runs. At most
 // kMaxUnfinishedFiles names are watched at once; further guards watch nothing.
 #pragma once
 

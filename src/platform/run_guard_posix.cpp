@@ -12,6 +12,11 @@
 // first, so it never sees a half-written path. It unlinks, puts back the
 // signal's default action and raises the signal again, so the program ends
 // as the signal asked.
+//
+// While files are watched, SIGXFSZ is ignored: a write past the file-size
+// limit (ulimit -f) then fails with EFBIG like any full disk, and the
+// command's own clean-up removes what it left, where the signal's default
+// action would end the program on the spot and leave the file behind.
 #include "platform/run_guard.h"
 
 #include <fcntl.h>
@@ -53,6 +58,8 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction previous[kSignalCount];
 bool installed[kSignalCount];
+struct sigaction previousFileSize;
+bool fileSizeIgnored = false;
 int watchers = 0;
 
 std::mutex& TableMutex() {
@@ -144,6 +151,10 @@ TRemoveOnInterrupt::TRemoveOnInterrupt(const std::string& path) {
         for (int other : kSignals) sigaddset(&action.sa_mask, other);
         installed[s] = sigaction(kSignals[s], &action, nullptr) == 0;
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    fileSizeIgnored = sigaction(SIGXFSZ, &ignore, &previousFileSize) == 0;
 }
 
 TRemoveOnInterrupt::~TRemoveOnInterrupt() {
@@ -153,6 +164,7 @@ TRemoveOnInterrupt::~TRemoveOnInterrupt() {
     if (--watchers > 0) return;
     for (int s = 0; s < kSignalCount; ++s)
         if (installed[s]) sigaction(kSignals[s], &previous[s], nullptr);
+    if (fileSizeIgnored) sigaction(SIGXFSZ, &previousFileSize, nullptr);
 }
 
 }  // namespace tavzip

@@ -16,15 +16,21 @@
 // - Sends never raise SIGPIPE: a peer that has gone away gives an error code.
 // - As a TChannel, Read and Write wait with a time limit and raise 10060 when
 //   it passes; Write sends only what the host takes without blocking.
+// - The owner may hand the socket the wait of its command (SetWait): reads,
+//   writes and WaitReadable then wait in its slices, ticking it between them
+//   (a window stays alive), and end with EWaitCancelled once it is
+//   cancelled. Without one each wait is a single host wait.
 // - Listeners exist for tests and benchmarks that need a loopback peer.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/channel.h"
 #include "platform/platform_error.h"
+#include "platform/wait.h"
 
 namespace tavzip {
 
@@ -90,6 +96,9 @@ public:
     // Closes the socket and wakes a thread waiting in Connect.
     void Close();
     bool IsOpen() const { return fd_.load() >= 0; }
+    // The wait that reads and writes go through; null: none. Not owned.
+    void SetWait(TWait* wait) { wait_ = wait; }
+    TWait* Wait() const { return wait_; }
 
     // Listening side (tests and benchmarks): listens on ip with port 0 for a
     // free port, then LocalPort() tells which. Accept returns a connected socket.
@@ -99,6 +108,13 @@ public:
 
 private:
     int Handle() const;  // raises ESocketError(10038) when closed
+    // waitOnce(timeoutMs) once without a wait; else in the wait's slices.
+    bool WaitFor(int timeoutMs, const std::function<bool(int sliceMs)>& waitOnce);
+    // Ticks the wait, if any (work that does not block keeps the window alive).
+    void TickWait() {
+        if (wait_ != nullptr) wait_->Tick();
+    }
+    TWait* wait_ = nullptr;
     std::atomic<int> fd_{-1};
     std::atomic<int> wakeFd_{-1};
     std::atomic<bool> aborted_{false};

@@ -1,13 +1,12 @@
 // The parts of the socket layer that every host shares: the short texts of
 // the Windows socket codes and the error that carries them, the address
 // look-up and the local host name around the host's calls (socket_host.h),
-// and the socket's handle check and timed read.
+// and the socket's handle check, its waits and timed read.
 #include "platform/socket.h"
 
 #include <cstring>
 
 #include "platform/socket_host.h"
-#include "platform/wait_hook.h"
 
 namespace tavzip {
 
@@ -88,8 +87,13 @@ int TTcpSocket::Handle() const {
     return fd;
 }
 
+bool TTcpSocket::WaitFor(int timeoutMs, const std::function<bool(int sliceMs)>& waitOnce) {
+    if (wait_ == nullptr) return waitOnce(timeoutMs);
+    return wait_->WaitInSlices(timeoutMs, waitOnce);
+}
+
 size_t TTcpSocket::Read(void* buffer, size_t count, int timeoutMs) {
-    RunWaitHook();
+    TickWait();
     if (!WaitReadable(timeoutMs)) throw ESocketError(wsaetimedout);
     return Receive(buffer, count);
 }

@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "platform/socket_host.h"
-#include "platform/wait_hook.h"
 
 namespace tavzip {
 
@@ -156,7 +155,7 @@ size_t TTcpSocket::Receive(void* buffer, size_t count) {
 
 bool TTcpSocket::WaitReadable(int timeoutMs) {
     pollfd wait{Handle(), POLLIN, 0};
-    return WaitInSlices(timeoutMs, [&](int slice) {
+    return WaitFor(timeoutMs, [&](int slice) {
         for (;;) {
             const int n = ::poll(&wait, 1, slice < 0 ? -1 : slice);
             if (n < 0 && errno == EINTR) continue;
@@ -167,7 +166,7 @@ bool TTcpSocket::WaitReadable(int timeoutMs) {
 }
 
 size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
-    RunWaitHook();
+    TickWait();
     const int fd = Handle();
     for (;;) {
         const ssize_t n = ::send(fd, buffer, count, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -175,7 +174,7 @@ size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseLastError();
         pollfd wait{fd, POLLOUT, 0};
-        const bool writable = WaitInSlices(timeoutMs, [&](int slice) {
+        const bool writable = WaitFor(timeoutMs, [&](int slice) {
             int ready = 0;
             do ready = ::poll(&wait, 1, slice < 0 ? -1 : slice);
             while (ready < 0 && errno == EINTR);

@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "platform/socket_host.h"
-#include "platform/wait_hook.h"
 #include "platform/windows_api.h"
 
 namespace tavzip {
@@ -170,13 +169,13 @@ bool SelectOnce(SOCKET s, bool forWriting, int sliceMs) {
 
 bool TTcpSocket::WaitReadable(int timeoutMs) {
     const SOCKET s = AsSocket(Handle());
-    return WaitInSlices(timeoutMs, [&](int slice) { return SelectOnce(s, false, slice); });
+    return WaitFor(timeoutMs, [&](int slice) { return SelectOnce(s, false, slice); });
 }
 
 size_t TTcpSocket::Write(const void* buffer, size_t count, int timeoutMs) {
-    RunWaitHook();
+    TickWait();
     const SOCKET s = AsSocket(Handle());
-    if (!WaitInSlices(timeoutMs, [&](int slice) { return SelectOnce(s, true, slice); }))
+    if (!WaitFor(timeoutMs, [&](int slice) { return SelectOnce(s, true, slice); }))
         throw ESocketError(wsaetimedout);
     return Send(buffer, count);
 }

@@ -45,5 +45,20 @@ TEST(ArchiveListTest, NewestIsTheLatestDateAndTimeInTheName) {
     EXPECT_THROW(TArchiveList().Newest(), std::out_of_range);
 }
 
+// A stamp is an archive's only when its date and time exist.
+TEST(ArchiveStampTest, OnlyDatesAndTimesThatExist) {
+    const struct {
+        const char* Name;
+        bool Exists;
+    } cases[] = {
+        {"TAV6-2612152359.ZIP", true},   {"TAV6-2801010000.ZIP", true},  {"TAV6-2702290000.ZIP", false},
+        {"TAV6-2802290000.ZIP", true},   {"TAV6-2402291200.ZIP", true},  {"TAV6-0002291200.ZIP", true},
+        {"TAV6-2613999999.ZIP", false},  {"TAV6-2600151030.ZIP", false}, {"TAV6-2612001030.ZIP", false},
+        {"TAV6-2604311030.ZIP", false},  {"TAV6-2612152400.ZIP", false}, {"TAV6-2612152360.ZIP", false},
+        {"TAV6-26121510.ZIP", false},    {"TAV6-26121510x0.ZIP", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArchiveStampExists(c.Name), c.Exists) << c.Name;
+}
+
 }  // namespace
 }  // namespace tavzip

@@ -168,9 +168,18 @@ TEST_F(MailCommandTest, RefusalsShowTheServersText) {
     TSmtpPlay loginRequired;
     loginRequired.Mail = "530 5.7.0 Authentication required\r\n";
     cases.push_back({"login required", 0, loginRequired, invalid});
-    TSmtpPlay otherAuth;
-    otherAuth.AuthResult = "535 5.7.8 Bad credentials\r\n";
-    cases.push_back({"5.7.8", 1, otherAuth, "Unable to send email. ERROR: 5.7.8 Bad credentials\r\n"});
+    // Real servers refuse a password with 535 and their own enhanced code.
+    for (const char* refusal : {"535 5.7.8 Bad credentials\r\n", "535 5.7.3 Authentication unsuccessful\r\n",
+                                "535 5.7.139 Authentication unsuccessful, basic authentication is disabled\r\n",
+                                "535 Authentication failed\r\n"}) {
+        TSmtpPlay refused;
+        refused.AuthResult = refusal;
+        cases.push_back({refusal, 1, refused, invalid});
+    }
+    TSmtpPlay unavailable;
+    unavailable.AuthResult = "454 4.7.0 Temporary authentication failure\r\n";
+    cases.push_back({"not a refusal of the password", 1, unavailable,
+                     "Unable to send email. ERROR: 4.7.0 Temporary authentication failure\r\n"});
     TSmtpPlay relay;
     relay.Rcpt = {"550 5.7.1 Relaying denied\r\n"};
     cases.push_back({"relaying", 0, relay, "Unable to send email. ERROR: 5.7.1 Relaying denied\r\n"});
@@ -324,16 +333,21 @@ TEST_F(MailCommandTest, TwoSendsCarryOneAttachmentEachTheNewestAtTheTime) {
 namespace tavzip {
 namespace {
 
+// A silent server: after a moment the status bar names whom the program
+// waits for, and the time-out names the server too.
 TEST_F(MailCommandTest, ASilentServerEndsTheCommandWithinTheLimit) {
     TScriptServer server([](TScriptPeer& peer) { peer.ReadToEnd(); });
     Start(server.Port(), 0);
     // The window waits a minute; the test shortens that to keep quick.
     EXPECT_EQ(form().SMTP().ReadTimeout, 60000);
     EXPECT_EQ(form().SMTP().WriteTimeout, 60000);
-    form().SMTP().ReadTimeout = 300;
+    form().SMTP().ReadTimeout = 1400;
     EXPECT_EQ(form().btnSendClick(), TCommandResult::crFailed);
     server.Finish();
-    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to send email. ERROR: Read timed out."});
+    const std::string where = "127.0.0.1 port " + std::to_string(server.Port());
+    EXPECT_EQ(view().Texts(), std::vector<std::string>{"Unable to send email. ERROR: Read timed out. (" + where + ")"});
+    const std::vector<std::string> shown = {"Please wait.", "Waiting for " + where + "…"};
+    EXPECT_EQ(view().PaintedStatusTexts, shown);
     ExpectRestored();
 }
 
@@ -412,6 +426,119 @@ TEST_F(MailCommandTest, ControlCharactersOfTheTitleReachNoHeaderAndNoBody) {
         EXPECT_NE(line.rfind("X-Injected:", 0), 0u) << line;
         for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
     }
+}
+
+// While the send runs every command button is grey (Close stays, to ask
+// for a stop); afterwards each is as it was.
+TEST_F(MailCommandTest, WhileItSendsEveryCommandButtonIsGrey) {
+    TSmtpRecord record;
+    TScriptServer server([&](TScriptPeer& peer) { testing::PlaySmtp(peer, TSmtpPlay{}, record); });
+    Start(server.Port(), 0);
+    const std::vector<TControl> buttons = {TControl::btnSFolder, TControl::btnCheck, TControl::btnZip,
+                                           TControl::btnSend,    TControl::btnWeb,   TControl::btnCopy};
+    std::vector<bool> before;
+    for (const TControl c : buttons) before.push_back(form().Enabled(c));
+    EXPECT_TRUE(form().Enabled(TControl::btnSend));
+    std::vector<TControl> enabledMeanwhile;
+    int looks = 0;
+    view().OnProcessMessages = [&] {
+        if (!form().Sending()) return;
+        ++looks;
+        for (const TControl c : buttons)
+            if (form().Enabled(c)) enabledMeanwhile.push_back(c);
+        EXPECT_TRUE(form().Enabled(TControl::btnClose));
+    };
+    EXPECT_EQ(form().btnSendClick(), TCommandResult::crSucceeded);
+    server.Finish();
+    EXPECT_GT(looks, 0);
+    EXPECT_TRUE(enabledMeanwhile.empty()) << ControlName(enabledMeanwhile.front());
+    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(form().Enabled(buttons[i]), before[i]) << ControlName(buttons[i]);
+}
+
+// A stop asked for once the end of the message has been written (the
+// server takes its time to answer it) can no longer keep the mail from
+// being delivered: nothing is asked, any open question is closed, and the
+// server's answer is what the user is told, its acceptance or its refusal.
+TEST_F(MailCommandTest, AStopAfterTheEndOfTheMessageReportsWhatTheServerAnswered) {
+    struct TCase {
+        const char* Name;
+        std::string EndReply;
+        std::string Shown;
+        int Delivered;
+    };
+    const TCase cases[] = {
+        {"accepted", "", "Email has been sent!", 1},
+        {"refused", "554 5.6.0 Message content rejected",
+         "Unable to send email. ERROR: 5.6.0 Message content rejected\r\n", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testing::TAiosmtpdOptions options;
+        options.EndDelayMs = 1800;
+        options.EndReply = c.EndReply;
+        testing::TAiosmtpdServer server(options);
+        ASSERT_TRUE(server.Started());
+        Start(server.Port(), 0);
+        bool closeAsked = false;
+        view().OnProcessMessages = [&] {
+            // The window is closed while the server is being waited for.
+            if (closeAsked || form().StatusText().rfind("Waiting for ", 0) != 0) return;
+            closeAsked = true;
+            EXPECT_FALSE(form().RequestClose());  // held back until the answer is shown
+        };
+        const TCommandResult result = form().btnSendClick();
+        EXPECT_TRUE(closeAsked);
+        EXPECT_EQ(result, c.Delivered ? TCommandResult::crSucceeded : TCommandResult::crFailed);
+        EXPECT_TRUE(view().Questions.empty());
+        EXPECT_EQ(view().QuestionCloses, 1);
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{c.Shown});
+        EXPECT_EQ(server.ReceivedCount(), c.Delivered);
+        ExpectRestored();
+        RecordProperty(std::string("transcript_") + c.Name, server.Transcript());
+        RecordProperty(std::string("shown_") + c.Name, view().Texts().front());
+    }
+}
+
+// A server that names a largest message smaller than the archive as mail is
+// told nothing of it: the user is told the sizes, before MAIL FROM.
+TEST_F(MailCommandTest, AnArchiveLargerThanTheServerTakesIsRefusedBeforeMailFrom) {
+    installation_.Drive.WriteFile("Program/TAV12345-2612150906.ZIP", std::string(3000000, 'Q'));
+    struct TCase {
+        const char* Name;
+        int64_t Limit;
+        std::string Shown;
+    };
+    const TCase cases[] = {
+        {"over", 3 << 20,
+         "The archive is 4 MB as mail, but 127.0.0.1 takes at most 3 MB. Use Copy file or Website instead."},
+        {"under", 26214400, "Email has been sent!"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testing::TAiosmtpdOptions options;
+        options.SizeLimit = c.Limit;
+        testing::TAiosmtpdServer server(options);
+        ASSERT_TRUE(server.Started());
+        Start(server.Port(), 0);
+        form().btnSendClick();
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{c.Shown});
+        const std::vector<std::string> commands = server.Commands();
+        const bool mailFrom = std::find(commands.begin(), commands.end(), "MAIL clear") != commands.end();
+        EXPECT_EQ(mailFrom, c.Limit > (3 << 20));
+        EXPECT_EQ(server.ReceivedCount(), mailFrom ? 1 : 0);
+        ExpectRestored();
+    }
+}
+
+// The sizes as the refusal writes them: megabytes of 2^20 bytes with one
+// decimal, the message's rounded up and the limit's down.
+TEST(MessageTooLargeText, RoundsTheMessageUpAndTheLimitDown) {
+    const int64_t mb = 1 << 20;
+    EXPECT_EQ(texts::MessageTooLarge(31 * mb + mb / 5, "smtp.example.org", 25 * mb),
+              "The archive is 31.2 MB as mail, but smtp.example.org takes at most 25 MB. Use Copy file or Website "
+              "instead.");
+    EXPECT_EQ(texts::MessageTooLarge(25 * mb + 1, "h", 25 * mb + mb / 10 - 1),
+              "The archive is 25.1 MB as mail, but h takes at most 25 MB. Use Copy file or Website instead.");
 }
 
 }  // namespace

@@ -118,7 +118,11 @@ TEST_F(MainWindowTest, ScanArchivesListsArchiveNamesOfTheProgramFolderOnly) {
     TSampleInstallation installation;
     const char* listed[] = {"TAV12-2612151030.ZIP", "tav12-2601010000.zip", "TAV-2612151031.ZIP"};
     for (const char* name : listed) installation.Drive.WriteFile(std::string("Program/") + name, "z");
-    for (const char* name : {"TAV12-26121510.ZIP", "notes.txt", "TAV12-2612151030.ZIP.bak", "Sub/TAV1-2612151030.ZIP"})
+    // Names that are no archive, among them stamps of dates and times that
+    // do not exist (month 13, 30 February, 24 o'clock), which would
+    // otherwise be the newest and be mailed.
+    for (const char* name : {"TAV12-26121510.ZIP", "notes.txt", "TAV12-2612151030.ZIP.bak", "Sub/TAV1-2612151030.ZIP",
+                             "TAV6-2613999999.ZIP", "TAV6-2902301200.ZIP", "TAV6-2612152400.ZIP"})
         installation.Drive.WriteFile(std::string("Program/") + name, "z");
     installation.Drive.MakeFolder("Program/TAV9-2612151030.ZIP");
     TWindowHarness window(installation);

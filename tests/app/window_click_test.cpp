@@ -110,8 +110,9 @@ TEST_F(WindowClickTest, ClosingDuringASendAsksWhetherToStopIt) {
         form().RunClick(&TfrmMain::btnSendClick);
         EXPECT_TRUE(asked);
         EXPECT_EQ(view().Questions, std::vector<std::string>{texts::StopSendingQuestion});
-        EXPECT_EQ(view().Texts(), std::vector<std::string>{stop ? "Sending was stopped."
-                                                                : "Unable to send email. ERROR: Read timed out."});
+        const std::string timedOut =
+            "Unable to send email. ERROR: Read timed out. (127.0.0.1 port " + std::to_string(listener.LocalPort()) + ")";
+        EXPECT_EQ(view().Texts(), std::vector<std::string>{stop ? "Sending was stopped." : timedOut});
         EXPECT_EQ(closes_, stop ? 1 : 0);
     }
 }

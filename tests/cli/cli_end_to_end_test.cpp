@@ -116,12 +116,12 @@ TEST_F(CliEndToEndTest, ZipThenSendDeliversTheArchiveIntact) {
     testing::WriteHostFile(received, mail.Attachment);
     EXPECT_EQ(testing::RunCommand("/usr/bin/unzip -t " + ShellQuote(received), &unzipOut), 0) << unzipOut;
 
-    // A wrong password: this server refuses with 5.7.8, so the server's text
-    // is shown (only 5.7.0 is read as a refused login), on standard error.
+    // A wrong password: this server refuses it with 535 5.7.8, a refused
+    // login whatever the enhanced code, on standard error.
     const TResult refused = Run("send --user librarian --password-stdin", "wrong\n");
     EXPECT_EQ(refused.Status, 1);
     EXPECT_EQ(refused.Out, "");
-    EXPECT_NE(refused.Err.find("Unable to send email. ERROR: 5.7.8"), std::string::npos) << refused.Err;
+    EXPECT_EQ(refused.Err, "Invalid username or password.\n\nSending mail aborted.\n");
     // Without a login the server refuses MAIL with 5.7.0: the invalid-login message.
     Settings(server.Port(), 0);
     const TResult anonymous = Run("send");

@@ -585,8 +585,10 @@ TEST_F(MainFormTest, ClosingTheWindowWhileItSendsAsksWhetherToStop) {
         EXPECT_EQ(responder.Boxes[0].Text,
                   QStringLiteral("The archive is still being sent.\n\nStop sending it? Nothing is delivered then."));
         EXPECT_EQ(responder.Boxes[0].Icon, QMessageBox::Question);
-        EXPECT_EQ(responder.Boxes[1].Text, stop ? QStringLiteral("Sending was stopped.")
-                                                : QStringLiteral("Unable to send email. ERROR: Read timed out."));
+        EXPECT_EQ(responder.Boxes[1].Text,
+                  stop ? QStringLiteral("Sending was stopped.")
+                       : QStringLiteral("Unable to send email. ERROR: Read timed out. (127.0.0.1 port %1)")
+                             .arg(server.Port()));
         EXPECT_EQ(form->isVisible(), !stop);
         EXPECT_TRUE(closedByClient);
         EXPECT_EQ(form->StatusBarText(), QString());

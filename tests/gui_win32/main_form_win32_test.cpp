@@ -589,7 +589,9 @@ TEST_F(MainFormWin32Test, ClosingTheWindowWhileItSendsAsksWhetherToStop) {
         EXPECT_EQ(responder.Boxes[0].Text, "The archive is still being sent.\r\n\r\nStop sending it? Nothing is delivered then.");
         EXPECT_TRUE(responder.Boxes[0].HasIcon);
         EXPECT_EQ(responder.Boxes[1].Text,
-                  stop ? "Sending was stopped." : "Unable to send email. ERROR: Read timed out.");
+                  stop ? "Sending was stopped."
+                       : "Unable to send email. ERROR: Read timed out. (127.0.0.1 port " +
+                             std::to_string(listener.LocalPort()) + ")");
         EXPECT_EQ(form->Closed(), stop);
         if (!stop) {
             EXPECT_EQ(form->StatusBarText(), "");

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDialogueCase{"MultiLineRepliesWithBlankLines",
                       [](TSmtpPlay& p) {
                           p.Greeting = "220-peer.test\r\n\r\n220-welcome\r\n  \r\n220 ready\r\n";
-                          p.Ehlo = "250-peer.test\r\n\r\n250-SIZE 100\r\n\r\n\r\n250 AUTH LOGIN\r\n";
+                          p.Ehlo = "250-peer.test\r\n\r\n250-SIZE 35882577\r\n\r\n\r\n250 AUTH LOGIN\r\n";
                           p.End = "\r\n250 2.0.0 queued\n";
                       },
                       true, "",
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "5.3.2 no service\r\n", {"QUIT"}},
         TDialogueCase{"AuthNotOfferedServerRefusesMail",
                       [](TSmtpPlay& p) {
-                          p.Ehlo = "250-peer.test\r\n250 SIZE 1000\r\n";
+                          p.Ehlo = "250-peer.test\r\n250 SIZE 26214400\r\n";
                           p.Mail = "530 5.7.0 Authentication required\r\n";
                       },
                       true, "5.7.0 Authentication required\r\n", {"EHLO client.test", "RSET", kFrom, "QUIT"}},

@@ -3,6 +3,7 @@
 // Python's email package, and the server's own refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,6 +138,42 @@ TEST_F(RealServerFixture, RefusedPasswordAndRefusedSenderWithoutLogin) {
     const std::string noLogin = Send(server);
     EXPECT_EQ(noLogin.substr(0, 5), "5.7.0") << noLogin;
     EXPECT_EQ(server.ReceivedCount(), 0);
+}
+
+// The message's length is found exactly before it is sent: at a SIZE equal
+// to it the server takes the mail (it counts the same bytes), at one byte
+// less the client refuses before MAIL FROM, with nothing of the message sent.
+TEST_F(RealServerFixture, TheSizeTheServerNamesIsCheckedBeforeMailFrom) {
+    int64_t exact = 0;
+    {
+        TAiosmtpdServer measure;
+        ASSERT_EQ(Send(measure), "");
+        smtp_.Host = "127.0.0.1";
+        smtp_.Port = measure.Port();
+        smtp_.Connect(1000);
+        EXPECT_EQ(smtp_.MaxMessageSize(), 256 << 20);
+        exact = smtp_.EncodedSize(message_);
+        smtp_.Disconnect();
+        EXPECT_GT(exact, 150000 * 4 / 3);
+    }
+    for (const int64_t limit : {exact, exact - 1}) {
+        SCOPED_TRACE(limit);
+        testing::TAiosmtpdOptions options;
+        options.SizeLimit = limit;
+        TAiosmtpdServer server(options);
+        const std::string error = Send(server);
+        const std::vector<std::string> commands = server.Commands();
+        const bool mailFrom = std::find(commands.begin(), commands.end(), "MAIL clear") != commands.end();
+        if (limit == exact) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(server.ReceivedCount(), 1);
+        } else {
+            EXPECT_EQ(error, "The message is " + std::to_string(exact) + " bytes, but the server takes at most " +
+                                 std::to_string(limit) + " bytes.");
+            EXPECT_FALSE(mailFrom);
+            EXPECT_EQ(server.ReceivedCount(), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The timed connect: a hanging connect (a loopback listener whose accept
 // queue is full) ends with "Connect timed out." after about the limit; a
 // refused one with the socket error at the end of the first 125 ms step.
-// Also host resolution and the socket-error texts of the Windows codes.
+// Also host resolution, the socket-error texts of the Windows codes, and the
+// command's wait that every connect, read and write goes through.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "mail/errors.h"
 #include "mail/tcp_client.h"
 #include "platform/socket.h"
+#include "platform/wait.h"
 #include "support/mail_peers.h"
 
 namespace tavzip {
@@ -37,6 +41,56 @@ TEST(TimedConnectTest, HangingConnectTimesOutAfterTheLimit) {
     EXPECT_GE(took, 0.95);
     EXPECT_LT(took, 2.5);
     EXPECT_FALSE(client.IsConnected());
+}
+
+// Each wait of the connection (a connect that hangs, a reply that never
+// comes, a write the server never takes) ticks the wait it was handed, and a
+// Cancel from the tick ends it at once, long before its own limit.
+TEST(ConnectionWaitTest, EveryWaitTicksAndEndsWhenCancelled) {
+    struct TCase {
+        const char* name;
+        std::function<void(TIdTCPClient&, uint16_t serverPort, uint16_t hangingPort)> run;
+    };
+    const TCase cases[] = {
+        {"connect", [](TIdTCPClient& c, uint16_t, uint16_t hanging) {
+             c.Port = hanging;
+             c.Connect(20000);
+         }},
+        {"read", [](TIdTCPClient& c, uint16_t server, uint16_t) {
+             c.Port = server;
+             c.Connect(1000);
+             c.ReadReply();
+         }},
+        {"write", [](TIdTCPClient& c, uint16_t server, uint16_t) {
+             c.Port = server;
+             c.Connect(1000);
+             const std::string block(1 << 20, 'x');
+             for (;;) c.WriteText(block);  // the server reads nothing
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TFullBacklogListener hanging;
+        // Sends nothing and takes a byte now and then, until the client goes.
+        testing::TScriptServer silent([](testing::TScriptPeer& peer) { peer.ReadSlowly(200, 50); });
+        int ticks = 0;
+        TWait* self = nullptr;
+        TWait ticking([&] {
+            if (++ticks == 4) self->Cancel();
+        });
+        self = &ticking;
+        TIdTCPClient client;
+        client.Host = "127.0.0.1";
+        client.ReadTimeout = 20000;
+        client.WriteTimeout = 20000;
+        client.SetWait(&ticking);
+        const auto start = Clock::now();
+        EXPECT_THROW(c.run(client, silent.Port(), hanging.Port()), EWaitCancelled);
+        EXPECT_LT(SecondsSince(start), 2.0);
+        EXPECT_GE(ticks, 4);
+        client.TIdTCPConnection::Disconnect();
+        EXPECT_FALSE(client.IsConnected());
+    }
 }
 
 TEST(TimedConnectTest, RefusedConnectRaisesTheSocketErrorAfterOneStep) {

@@ -18,6 +18,10 @@ authenticated flag, the longest line, decoded headers in order, text part
 with its charset and transfer encoding, attachment name and type) and
 N.attachment (the decoded attachment bytes). Stops on SIGTERM.
 
+--size-limit N names N in the EHLO reply's SIZE line (and refuses larger
+data); --end-delay SECONDS holds the answer to the end of the message that
+long, and --end-reply TEXT answers it with TEXT instead of taking the mail.
+
 With --xoauth2 URL it offers AUTH XOAUTH2 only (no LOGIN, no PLAIN) and
 asks the sign-in service at URL (its /introspect, trusting --ca) whether the
 bearer token is active and names the mailbox in "user="; a refusal is a 334
@@ -138,13 +142,18 @@ for _verb in ("EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "RSET"
 
 
 class Handler:
-    def __init__(self, out):
+    def __init__(self, out, end_delay=0.0, end_reply=""):
         self.out = out
         self.count = 0
-
+        self.end_delay = end_delay
+        self.end_reply = end_reply
 
     async def handle_DATA(self, server, session, envelope):
         server.transcribe("C: (the message lines, then a line with one full stop)")
+        if self.end_delay:
+            await asyncio.sleep(self.end_delay)
+        if self.end_reply:
+            return self.end_reply
         self.count += 1
         if self.out:
             summarise(self.count, self.out, envelope, session)
@@ -212,6 +221,9 @@ def main():
     parser.add_argument("--reject-first-token", action="store_true")
     parser.add_argument("--reject-tokens", type=int, default=0)
     parser.add_argument("--reject-text", default="5.7.8 Username and Password not accepted")
+    parser.add_argument("--size-limit", type=int, default=256 * 1024 * 1024)
+    parser.add_argument("--end-delay", type=float, default=0.0)
+    parser.add_argument("--end-reply", default="")
     args = parser.parse_args()
     # Failed handshakes are the point of some tests; their tracebacks are noise.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -222,11 +234,11 @@ def main():
               and auth_data.password == os.fsencode(args.password))
         return AuthResult(success=ok, handled=False)
 
-    handler = Handler(args.out)
+    handler = Handler(args.out, args.end_delay, args.end_reply)
     if args.xoauth2:
         handler = XOAuth2Handler(args.out, args.xoauth2, args.ca, max(args.reject_tokens, int(args.reject_first_token)),
                                  args.reject_text)
-    options = dict(data_size_limit=256 * 1024 * 1024, hostname="peer.test", timeout=60)
+    options = dict(data_size_limit=args.size_limit, hostname="peer.test", timeout=60)
     if args.user is not None:
         options.update(authenticator=authenticator, auth_require_tls=False, auth_required=args.require_auth)
     if args.xoauth2:

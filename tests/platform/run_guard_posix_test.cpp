@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "support/temp_drive.h"
@@ -69,6 +74,39 @@ TEST(RemoveOnInterrupt, AFinishedGuardAndAnIgnoredSignalRemoveNothing) {
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
     EXPECT_TRUE(FileExists("T:\\done.zip"));
+}
+
+// Under a file-size limit (what `ulimit -f 64` sets for the shell's
+// children) a copy past it fails as a full disk does, and its temporary
+// file is removed, instead of the limit's signal ending the program with the
+// file left on the stick.
+TEST(RemoveOnInterrupt, AWritePastTheFileSizeLimitFailsAndLeavesNothing) {
+    TTempDrive drive;
+    drive.WriteFile("big.zip", std::string(1 << 20, 'Z'));
+    const int status = InChild([] {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        std::string cause;
+        if (CopyFile("T:\\big.zip", "T:\\copy.zip", false, &cause)) _exit(4);
+        _exit(cause == "File too large" ? 0 : 5);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(FileExists("T:\\copy.zip"));
+    DIR* folder = opendir(drive.HostPath("").c_str());
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::string> left;
+    while (const dirent* entry = readdir(folder))
+        if (entry->d_name[0] == '~') left.push_back(entry->d_name);
+    closedir(folder);
+    EXPECT_TRUE(left.empty()) << left.front();
+    // The limit's signal has its default action again once nothing is watched.
+    const int after = InChild([] {
+        { const TRemoveOnInterrupt unfinished("T:\\big.zip"); }
+        raise(SIGXFSZ);
+        _exit(0);
+    });
+    EXPECT_TRUE(WIFSIGNALED(after) && WTERMSIG(after) == SIGXFSZ) << after;
 }
 
 // Another process holding the lock makes this one's busy, and its end (even

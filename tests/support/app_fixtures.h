@@ -49,6 +49,7 @@ public:
         Questions.push_back(text);
         return QuestionAnswer;
     }
+    void CloseQuestion() override { ++QuestionCloses; }
     void ShowMessageBox(const std::string& caption, const std::string& text) override {
         Messages.push_back({TShownMessage::Box, caption, text});
     }
@@ -74,6 +75,7 @@ public:
     std::vector<std::string> Causes;  // of ShowFailure, in order
     std::vector<std::string> Questions;  // asked, in order
     bool QuestionAnswer = true;          // Yes
+    int QuestionCloses = 0;              // CloseQuestion calls
 };
 
 // A browser that walks through scripted selections and then confirms the

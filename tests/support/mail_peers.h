@@ -136,6 +136,9 @@ struct TAiosmtpdOptions {
     std::string TlsKey;
     bool ImplicitTls = false;  // TLS from the first byte instead
     uint16_t Port = 0;         // 0: a free port
+    int64_t SizeLimit = 0;     // the SIZE the EHLO reply names; 0: 256 MB
+    int EndDelayMs = 0;        // the answer to the end of the message waits this long
+    std::string EndReply;      // set: that answer instead of taking the mail
 };
 
 class TAiosmtpdServer {
@@ -155,6 +158,8 @@ public:
     int ReceivedCount() const;
     // The commands the server took, as "VERB tls" or "VERB clear".
     std::vector<std::string> Commands() const;
+    // The dialogue as the server logged it ("C: ..." and "S: ..." lines).
+    std::string Transcript() const;
 
 private:
     std::string outDir_;

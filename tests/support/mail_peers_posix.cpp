@@ -62,6 +62,9 @@ TAiosmtpdServer::TAiosmtpdServer(const TAiosmtpdOptions& options) {
         command += " --tls-cert " + ShellQuote(options.TlsCert) + " --tls-key " + ShellQuote(options.TlsKey);
     if (options.ImplicitTls) command += " --implicit-tls";
     if (options.Port != 0) command += " --port " + std::to_string(options.Port);
+    if (options.SizeLimit > 0) command += " --size-limit " + std::to_string(options.SizeLimit);
+    if (options.EndDelayMs > 0) command += " --end-delay " + std::to_string(options.EndDelayMs / 1000.0);
+    if (!options.EndReply.empty()) command += " --end-reply " + ShellQuote(options.EndReply);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return;
     pipe_ = pipe;
@@ -86,6 +89,11 @@ int TAiosmtpdServer::ReceivedCount() const {
     int count = 0;
     while (::access((outDir_ + "/" + std::to_string(count + 1) + ".summary").c_str(), F_OK) == 0) ++count;
     return count;
+}
+
+std::string TAiosmtpdServer::Transcript() const {
+    const std::string path = outDir_ + "/transcript.log";
+    return ::access(path.c_str(), F_OK) == 0 ? ReadHostFile(path) : std::string();
 }
 
 std::vector<std::string> TAiosmtpdServer::Commands() const {
