@@ -102,7 +102,7 @@ private:
             if (codeOffered) out_ << "Without a browser on this machine: tavzip-cli signin --device\n";
             out_.flush();
         }
-        void ShowCode(const std::string& text, TWait&) override {
+        void ShowCode(const std::string& text, const std::string&, const std::string&, TWait&) override {
             out_ << TConsoleView::ConsoleText(text) << std::endl;
         }
 

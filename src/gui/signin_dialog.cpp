@@ -31,19 +31,6 @@ namespace {
 constexpr int kTextWidth = 396;
 constexpr int kAddressWidthMax = 640;
 
-// The code step says "To sign in, open PAGE and enter the code CODE"; the
-// page and the code are shown in their own rows. False when the text is not
-// of that form: it is then shown as it stands.
-bool SplitCodeStep(const QString& text, QString& page, QString& code) {
-    static const QString lead = QStringLiteral("To sign in, open ");
-    static const QString middle = QStringLiteral(" and enter the code ");
-    const qsizetype at = text.lastIndexOf(middle);
-    if (!text.startsWith(lead) || at < lead.size()) return false;
-    page = text.mid(lead.size(), at - lead.size());
-    code = text.mid(at + middle.size());
-    return !page.isEmpty() && !code.isEmpty();
-}
-
 QLabel* PlainLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -167,17 +154,9 @@ void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url
     Present();
 }
 
-void TfrmSignIn::ShowCode(const std::string& text, TWait& wait) {
-    const QString shown = ToQString(text);
-    QString page;
-    QString code;
-    if (SplitCodeStep(shown, page, code)) {
-        lblStep->setText(QStringLiteral("To sign in, open this address and enter the code below."));
-        ShowAddressAndCode(QString(), page, code);
-    } else {
-        lblStep->setText(shown);
-        ShowAddressAndCode(QString(), QString(), QString());
-    }
+void TfrmSignIn::ShowCode(const std::string&, const std::string& page, const std::string& code, TWait& wait) {
+    lblStep->setText(QStringLiteral("To sign in, open this address and enter the code below."));
+    ShowAddressAndCode(QString(), ToQString(page), ToQString(code));
     lblAddress->hide();
     btnUseCode->hide();
     wait_ = &wait;

@@ -31,7 +31,7 @@ public:
     explicit TfrmSignIn(QWidget* parent = nullptr);
 
     void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) override;
-    void ShowCode(const std::string& text, TWait& wait) override;
+    void ShowCode(const std::string& text, const std::string& page, const std::string& code, TWait& wait) override;
     bool CodeChosen() const override { return codeChosen_; }
 
     QLabel* lblStep = nullptr;

@@ -15,22 +15,6 @@
 
 namespace tavzip::win32 {
 
-namespace {
-
-// The page and the code of the code step's sentence "To sign in, open URL
-// and enter the code CODE"; false for a sentence of another shape.
-bool SplitCodeStep(const std::string& text, std::string& page, std::string& code) {
-    const std::string open = "To sign in, open ";
-    const std::string enter = " and enter the code ";
-    const size_t at = text.rfind(enter);
-    if (text.rfind(open, 0) != 0 || at == std::string::npos || at < open.size()) return false;
-    page = text.substr(open.size(), at - open.size());
-    code = text.substr(at + enter.size());
-    return !page.empty() && !code.empty();
-}
-
-}  // namespace
-
 TfrmSignIn::TfrmSignIn() = default;
 
 TfrmSignIn::~TfrmSignIn() {
@@ -59,11 +43,9 @@ void TfrmSignIn::ShowBrowserStep(const std::string& text, const std::string& url
     Pump();
 }
 
-void TfrmSignIn::ShowCode(const std::string& text, TWait& wait) {
+void TfrmSignIn::ShowCode(const std::string& text, const std::string& page, const std::string& code, TWait& wait) {
     Open();
     if (!window_) return;
-    std::string page, code;
-    SplitCodeStep(text, page, code);
     ShowStep(text, page, code, false);
     wait_ = &wait;
     codeChosen_ = false;

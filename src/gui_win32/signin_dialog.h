@@ -41,7 +41,7 @@ public:
     TfrmSignIn& operator=(const TfrmSignIn&) = delete;
 
     void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) override;
-    void ShowCode(const std::string& text, TWait& wait) override;
+    void ShowCode(const std::string& text, const std::string& page, const std::string& code, TWait& wait) override;
     bool CodeChosen() const override { return codeChosen_; }
     // Dispatches the thread's pending messages, the dialog's keys included.
     void Pump();

@@ -384,7 +384,9 @@ void TSignIn::SignInWithCode(TSignInPrompt& prompt, TWait& wait) {
     const int lifetimeMs = std::clamp(IntegerField(start.Body, "expires_in", 900), 1, 3600) * 1000;
 
     Status(signin_texts::WaitingForCode);
-    prompt.ShowCode("To sign in, open " + Printable(page, kServiceTextMax) + " and enter the code " + Printable(userCode, 40), wait);
+    const std::string shownPage = Printable(page, kServiceTextMax);
+    const std::string shownCode = Printable(userCode, 40);
+    prompt.ShowCode("To sign in, open " + shownPage + " and enter the code " + shownCode, shownPage, shownCode, wait);
     // The code's own life may end before the program's wait does.
     const bool codeEndsFirst = lifetimeMs < kWaitLimitMs;
     const auto deadline =

@@ -70,8 +70,9 @@ public:
     // The browser was sent to url; text is "Sign in to MAILBOX in your
     // browser"; codeOffered: a sign-in with a code may be chosen instead.
     virtual void ShowBrowserStep(const std::string& text, const std::string& url, bool codeOffered, TWait& wait) = 0;
-    // "To sign in, open URL and enter the code CODE".
-    virtual void ShowCode(const std::string& text, TWait& wait) = 0;
+    // text is "To sign in, open PAGE and enter the code CODE"; page and code
+    // are its two parts, for a prompt that shows them in rows of their own.
+    virtual void ShowCode(const std::string& text, const std::string& page, const std::string& code, TWait& wait) = 0;
     // The user chose "Use a code instead" while the browser step was shown;
     // asked between the slices of the browser's wait.
     virtual bool CodeChosen() const { return false; }

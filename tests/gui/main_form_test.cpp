@@ -674,7 +674,7 @@ TEST_F(MainFormTest, AScreenReaderFindsEveryControlNamedWithItsRoleAndValue) {
         QStringLiteral("StaticText|This program compresses the files $Details.txt, CAT.DBF and COAUTH.DBF to an "
                        "archive file for use in the Tavora Survey. |"),
         QStringLiteral("StaticText|The Send button may then be used to send the archive file in an email to Korvane "
-                       "Support or the Website button can be used to upload the results..|"),
+                       "Support or the Website button can be used to upload the results.|"),
         QStringLiteral("StaticText|SCIS ID Number:|"),
         QStringLiteral("EditableText|SCIS ID Number||labelled by SCIS ID Number:"),
         QStringLiteral("StaticText|Website:|"),

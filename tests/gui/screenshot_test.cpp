@@ -148,7 +148,7 @@ TEST_F(ScreenshotTest, SignInDialog) {
     // The same dialog after "Use a code instead".
     dialog.hide();
     TfrmSignIn code(&form);
-    code.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code F7KQ2M9XL", wait);
+    code.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code F7KQ2M9XL", "https://microsoft.com/devicelogin", "F7KQ2M9XL", wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(code, out + QStringLiteral("/signin_dialog_code.png")));
     ExpectPictureOf(code, out + QStringLiteral("/signin_dialog_code.png"));

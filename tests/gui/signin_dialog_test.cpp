@@ -39,7 +39,7 @@ TEST(SignInDialogTest, StepsChoicesAndAnswers) {
     dialog.btnUseCode->click();
     EXPECT_TRUE(dialog.CodeChosen());
     EXPECT_FALSE(wait.Cancelled());
-    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", wait);
+    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", "https://id.example/device", "ABCD-EFGH", wait);
     EXPECT_FALSE(dialog.CodeChosen());
     EXPECT_FALSE(dialog.btnUseCode->isVisible());
     EXPECT_EQ(dialog.edtAddress->text(), QStringLiteral("https://id.example/device"));
@@ -84,7 +84,7 @@ TEST(SignInDialogTest, TheAddressAndTheCodeAreShownWholeAndCopied) {
     EXPECT_GE(dialog.width(), 420) << "no narrower than before";
     const QSize browserStep = dialog.size();
 
-    dialog.ShowCode("To sign in, open https://microsoft.example/devicelogin and enter the code F7KQ-2M9X", wait);
+    dialog.ShowCode("To sign in, open https://microsoft.example/devicelogin and enter the code F7KQ-2M9X", "https://microsoft.example/devicelogin", "F7KQ-2M9X", wait);
     EXPECT_EQ(dialog.edtAddress->text(), QStringLiteral("https://microsoft.example/devicelogin"));
     EXPECT_EQ(dialog.lblCode->text(), QStringLiteral("F7KQ-2M9X"));
     EXPECT_TRUE(dialog.lblCode->isVisible());

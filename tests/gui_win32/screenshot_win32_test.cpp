@@ -282,7 +282,7 @@ TEST(ScreenshotWin32Test, SignInDialog) {
                            true, wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_dialog.bmp"));
-    dialog.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code HX7K-2QMP", wait);
+    dialog.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code HX7K-2QMP", "https://microsoft.com/devicelogin", "HX7K-2QMP", wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(dialog.Handle(), std::string(folder) + "\\windows_signin_code.bmp"));
 }

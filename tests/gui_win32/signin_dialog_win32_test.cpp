@@ -48,7 +48,7 @@ TEST(SignInDialogWin32Test, StepsChoicesAndAnswers) {
         dialog.Pump();
         EXPECT_TRUE(dialog.CodeChosen());
         EXPECT_FALSE(wait.Cancelled());
-        dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", wait);
+        dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", "https://id.example/device", "ABCD-EFGH", wait);
         EXPECT_FALSE(dialog.CodeChosen());
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idUseCode)));
         EXPECT_EQ(ItemText(window, TfrmSignIn::idStep),
@@ -121,7 +121,7 @@ TEST(SignInDialogWin32Test, TheCopyButtonsFillTheClipboard) {
     EXPECT_EQ(ClipboardText(), address);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idCopyCode))) << "no code yet";
 
-    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", wait);
+    dialog.ShowCode("To sign in, open https://id.example/device and enter the code ABCD-EFGH", "https://id.example/device", "ABCD-EFGH", wait);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, TfrmSignIn::idCode)));
     EXPECT_EQ(ItemText(window, TfrmSignIn::idCode), "ABCD-EFGH");
     EXPECT_EQ(ItemText(window, TfrmSignIn::idAddress), "https://id.example/device");

@@ -123,7 +123,7 @@ public:
         script_.Shown.push_back(text);
         wait_ = &wait;
     }
-    void ShowCode(const std::string& text, TWait& wait) override {
+    void ShowCode(const std::string& text, const std::string&, const std::string&, TWait& wait) override {
         script_.Shown.push_back(text);
         wait_ = &wait;
     }
