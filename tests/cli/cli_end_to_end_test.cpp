@@ -199,9 +199,9 @@ bool WritesTheUnfinishedArchive(pid_t pid) {
 
 // A zip stopped from outside while it works: Ctrl-C, SIGTERM, SIGHUP, or
 // the file-size limit reached while the archive grows. Any swap file goes
-// with the process; the archive it was building goes too when a signal
-// stopped it, and otherwise is not taken for an archive, and the next run
-// removes it.
+// with the process, and so does the archive it was building: removed on the
+// way out of a signal, or by the failed write's own clean-up at the limit
+// (which fails the write instead of killing the program).
 TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
     drive_.WriteFile("Pelmark/Backup/CAT.DBF", testing::PseudoRandomBytes(24 << 20, 31));
     const struct {
@@ -237,14 +237,21 @@ TEST_F(CliEndToEndTest, AZipStoppedFromOutsideLeavesNoSwapFile) {
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status)) << c.what << ": " << testing::ReadHostFile(out);
+        if (c.signal != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status)) << c.what << ": " << testing::ReadHostFile(out);
+            EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
+        } else {
+            // The limit does not kill the program: the write fails with
+            // "File too large" and the ordinary clean-up runs.
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << c.what << ": " << testing::ReadHostFile(out);
+            EXPECT_NE(testing::ReadHostFile(out).find("File too large"), std::string::npos) << c.what;
+        }
         std::set<std::string> left = ProgramFolder(drive_.HostPath("bin"));
         left.erase("tavzip-cli");
         for (const std::string& name : left) {
             EXPECT_NE(name.rfind("VMS", 0), 0u) << c.what << ": " << name;
-            if (c.signal != 0) EXPECT_NE(name.rfind("~TAV", 0), 0u) << c.what << ": " << name;
+            EXPECT_NE(name.rfind("~TAV", 0), 0u) << c.what << ": " << name;
         }
-        if (c.signal != 0) EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
         const TResult list = Run("list");
         EXPECT_EQ(list.Out, "") << c.what;
     }
