@@ -97,6 +97,18 @@ protected:
         return TMainForm(std::move(settings));
     }
 
+    // Takes the picture name of form after it has made an archive for the
+    // SCIS ID 52417.
+    void ShootZipped(TMainForm& form, const QString& name) {
+        form.FormCreate();
+        form.show();
+        testing::TypeText(form.edtID, QStringLiteral("52417"));
+        form.btnZip->click();
+        Settle();
+        ASSERT_TRUE(SaveScreenArea(form, out + "/" + name));
+        ExpectPictureOf(form, out + "/" + name);
+    }
+
     const TPictureFolder pictures;
     const QString out = pictures.Path();
 };
@@ -105,13 +117,7 @@ TEST_F(ScreenshotTest, MainWindowAndAuthenticationDialog) {
     testing::TSampleInstallation installation;
     TMainForm form = FormOf(installation);
     testing::TModalResponder responder;
-    form.FormCreate();
-    form.show();
-    testing::TypeText(form.edtID, QStringLiteral("52417"));
-    form.btnZip->click();
-    Settle();
-    ASSERT_TRUE(SaveScreenArea(form, out + QStringLiteral("/main_window.png")));
-    ExpectPictureOf(form, out + QStringLiteral("/main_window.png"));
+    ShootZipped(form, QStringLiteral("main_window.png"));
 
     TfrmAuthenticate dialog(&form);
     dialog.show();
@@ -148,7 +154,8 @@ TEST_F(ScreenshotTest, SignInDialog) {
     // The same dialog after "Use a code instead".
     dialog.hide();
     TfrmSignIn code(&form);
-    code.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code F7KQ2M9XL", "https://microsoft.com/devicelogin", "F7KQ2M9XL", wait);
+    code.ShowCode("To sign in, open https://microsoft.com/devicelogin and enter the code F7KQ2M9XL",
+                  "https://microsoft.com/devicelogin", "F7KQ2M9XL", wait);
     Settle();
     ASSERT_TRUE(SaveScreenArea(code, out + QStringLiteral("/signin_dialog_code.png")));
     ExpectPictureOf(code, out + QStringLiteral("/signin_dialog_code.png"));
@@ -176,13 +183,7 @@ TEST_F(ScreenshotTest, MainWindowInHighContrast) {
         testing::TSampleInstallation installation;
         TMainForm form = FormOf(installation);
         testing::TModalResponder responder;
-        form.FormCreate();
-        form.show();
-        testing::TypeText(form.edtID, QStringLiteral("52417"));
-        form.btnZip->click();
-        Settle();
-        ASSERT_TRUE(SaveScreenArea(form, out + QStringLiteral("/main_window_high_contrast.png")));
-        ExpectPictureOf(form, out + QStringLiteral("/main_window_high_contrast.png"));
+        ShootZipped(form, QStringLiteral("main_window_high_contrast.png"));
     }
     QApplication::setPalette(before);
 }

@@ -259,6 +259,13 @@ class Wine:
         return run([self.wine64, self.drive_folder + "\\tavzip-cli.exe", *arguments], self.env)
 
 
+def installed_readme_is(wine, version, failure):
+    """The installed README.txt is the one of the package of version."""
+    with open(os.path.join(wine.folder, "README.txt")) as f:
+        if f.read() != f"TAV Zip {version}\n":
+            fail(failure)
+
+
 def the_entry(wine, version, publisher):
     """The one entry of TAV Zip in Apps & features, of this version."""
     entries = wine.entries()
@@ -371,9 +378,7 @@ def install_upgrade_remove(wine, work, signed_msi, signed_programs, newer_msi, v
         fail(f"upgrade: status {status}\n{log[-3000:]}")
     print(f"upgraded:\n{listing(wine.folder)}")
     the_entry(wine, newer, publisher)
-    with open(os.path.join(wine.folder, "README.txt")) as f:
-        if f.read() != f"TAV Zip {newer}\n":
-            fail("the upgrade left the old README.txt")
+    installed_readme_is(wine, newer, "the upgrade left the old README.txt")
     if not os.path.isfile(archive):
         fail("the upgrade removed the user's archive")
 
@@ -385,9 +390,7 @@ def install_upgrade_remove(wine, work, signed_msi, signed_programs, newer_msi, v
         fail(f"downgrade: status {status}\n{log[-3000:]}")
     print(f"downgrade refused: status {status} (1603 in the low byte), the newer version found")
     the_entry(wine, newer, publisher)
-    with open(os.path.join(wine.folder, "README.txt")) as f:
-        if f.read() != f"TAV Zip {newer}\n":
-            fail("the refused downgrade changed the installed files")
+    installed_readme_is(wine, newer, "the refused downgrade changed the installed files")
 
     status, log = wine.msiexec("x", newer_msi, logs)
     if status != 0:
