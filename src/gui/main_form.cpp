@@ -40,6 +40,7 @@
 #include <QStatusBar>
 #include <QValidator>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "app/build_settings.h"
@@ -101,101 +102,108 @@ TMainForm::~TMainForm() {
     if (cursorOverridden_) QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// Where the window keeps each control of the design, by its name: the
+// member is set as the control is made, so nothing is looked up again.
+struct TKeptControl {
+    const char* Name;
+    void (*Keep)(TMainForm& form, QWidget* control);
+};
+
+template <auto Member>
+void KeepIn(TMainForm& form, QWidget* control) {
+    using TWidget = std::remove_pointer_t<std::remove_reference_t<decltype(form.*Member)>>;
+    form.*Member = static_cast<TWidget*>(control);
+}
+
+constexpr TKeptControl kKeptControls[] = {
+    {"Label1", &KeepIn<&TMainForm::Label1>},         {"Label2", &KeepIn<&TMainForm::Label2>},
+    {"Label3", &KeepIn<&TMainForm::Label3>},         {"Label4", &KeepIn<&TMainForm::Label4>},
+    {"Label5", &KeepIn<&TMainForm::Label5>},         {"Label6", &KeepIn<&TMainForm::Label6>},
+    {"Label7", &KeepIn<&TMainForm::Label7>},         {"Label8", &KeepIn<&TMainForm::Label8>},
+    {"Label9", &KeepIn<&TMainForm::Label9>},         {"edtID", &KeepIn<&TMainForm::edtID>},
+    {"edtWeb", &KeepIn<&TMainForm::edtWeb>},         {"edtData", &KeepIn<&TMainForm::edtData>},
+    {"btnSFolder", &KeepIn<&TMainForm::btnSFolder>}, {"btnCheck", &KeepIn<&TMainForm::btnCheck>},
+    {"lblBU", &KeepIn<&TMainForm::lblBU>},           {"lblVers", &KeepIn<&TMainForm::lblVers>},
+    {"AbMeter1", &KeepIn<&TMainForm::AbMeter1>},     {"AbMeter2", &KeepIn<&TMainForm::AbMeter2>},
+    {"btnZip", &KeepIn<&TMainForm::btnZip>},         {"btnSend", &KeepIn<&TMainForm::btnSend>},
+    {"btnWeb", &KeepIn<&TMainForm::btnWeb>},         {"btnCopy", &KeepIn<&TMainForm::btnCopy>},
+    {"btnClose", &KeepIn<&TMainForm::btnClose>},     {"stbStatus", &KeepIn<&TMainForm::stbStatus>},
+};
+
+}  // namespace
+
 void TMainForm::CreateControls() {
-    // One control a row of the design, in its order.
+    // One control a row of the design, in its order, kept as it is made.
     for (const TFormControl& design : TMainFormDesign::Controls) {
-        const QString text = ToQString(DesignedText(design));
-        QWidget* control = nullptr;
-        switch (design.Kind) {
-            case TControlKind::ckLabel:
-                if (design.SizedByText()) {
-                    control = AutoSizeLabel(this, text, design.Left, design.Top, design.Bold);
-                } else {
-                    auto* label = new QLabel(text, this);
-                    if (design.Bold) label->setFont(FormFont(true));
-                    label->setWordWrap(true);
-                    label->setTextFormat(Qt::PlainText);
-                    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                    control = label;
-                }
-                break;
-            case TControlKind::ckEdit:
-                control = CreateEdit(design.Name, design.HiddenHint(), design.Left, design.Top, design.Width,
-                                     design.Height);
-                static_cast<QLineEdit*>(control)->setText(text);
-                break;
-            case TControlKind::ckButton:
-                control = CreateButton(design.Name, design.Text, design.Tooltip(), design.Left, design.Top,
-                                       design.Width, design.Height);
-                break;
-            case TControlKind::ckMeter: {
-                auto* meter = new TMeterWidget(this);
-                meter->Meter().SetUsedColor(TMainFormDesign::MeterUsedColor);
-                meter->Meter().SetUnusedColor(TMainFormDesign::MeterUnusedColor);
-                control = meter;
-                break;
-            }
-            case TControlKind::ckStatusBar: {
-                auto* bar = new QStatusBar(this);
-                bar->setSizeGripEnabled(false);
-                bar->setAutoFillBackground(true);  // in the button face (ApplyColours)
-                statusLabel_ = new QLabel(bar);
-                statusLabel_->setObjectName(QStringLiteral("stbStatusText"));
-                statusLabel_->setTextFormat(Qt::PlainText);
-                bar->addWidget(statusLabel_, 1);
-                control = bar;
-                break;
-            }
-        }
+        QWidget* control = CreateControl(design);
         control->setObjectName(QString::fromLatin1(design.Name));
         if (!design.SizedByText()) Place(control, design.Left, design.Top, design.Width, design.Height);
         if (!design.Enabled) control->setEnabled(false);
+        for (const TKeptControl& kept : kKeptControls)
+            if (std::string_view(kept.Name) == design.Name) kept.Keep(*this, control);
+        for (int i = 0; i < kControlCount; ++i)
+            if (std::string_view(ControlName(static_cast<TControl>(i))) == design.Name)
+                controls_[static_cast<size_t>(i)] = control;
+        tabOrder_.push_back(control);
     }
-
-    // The controls by their names on the form.
-    const auto take = [this](auto*& member, const char* name) {
-        member = findChild<std::remove_reference_t<decltype(member)>>(QString::fromLatin1(name),
-                                                                      Qt::FindDirectChildrenOnly);
-    };
-    take(Label1, "Label1");
-    take(Label2, "Label2");
-    take(Label3, "Label3");
-    take(Label4, "Label4");
-    take(Label5, "Label5");
-    take(Label6, "Label6");
-    take(Label7, "Label7");
-    take(Label8, "Label8");
-    take(Label9, "Label9");
-    take(edtID, "edtID");
-    take(edtWeb, "edtWeb");
-    take(edtData, "edtData");
-    take(btnSFolder, "btnSFolder");
-    take(btnCheck, "btnCheck");
-    take(lblBU, "lblBU");
-    take(lblVers, "lblVers");
-    take(AbMeter1, "AbMeter1");
-    take(AbMeter2, "AbMeter2");
-    take(btnZip, "btnZip");
-    take(btnSend, "btnSend");
-    take(btnWeb, "btnWeb");
-    take(btnCopy, "btnCopy");
-    take(btnClose, "btnClose");
-    take(stbStatus, "stbStatus");
-    for (int i = 0; i < kControlCount; ++i) {
-        take(controls_[static_cast<size_t>(i)], ControlName(static_cast<TControl>(i)));
-    }
-
     NameControls();
-
     edtID->setValidator(new TUpperCaseValidator(edtID));
     btnSFolder->setIcon(FolderGlyph());
-
     const std::span<const char* const> order = TabOrder();
-    for (size_t i = 1; i < order.size(); ++i) {
-        setTabOrder(findChild<QWidget*>(QString::fromLatin1(order[i - 1]), Qt::FindDirectChildrenOnly),
-                    findChild<QWidget*>(QString::fromLatin1(order[i]), Qt::FindDirectChildrenOnly));
-    }
+    const auto named = [this](const char* name) {
+        for (QWidget* control : tabOrder_)
+            if (control->objectName() == QLatin1String(name)) return control;
+        return static_cast<QWidget*>(nullptr);
+    };
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(named(order[i - 1]), named(order[i]));
+    ConnectControls();
+}
 
+QWidget* TMainForm::CreateControl(const TFormControl& design) {
+    const QString text = ToQString(DesignedText(design));
+    switch (design.Kind) {
+        case TControlKind::ckLabel: {
+            if (design.SizedByText()) return AutoSizeLabel(this, text, design.Left, design.Top, design.Bold);
+            auto* label = new QLabel(text, this);
+            if (design.Bold) label->setFont(FormFont(true));
+            label->setWordWrap(true);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+        case TControlKind::ckEdit: {
+            QLineEdit* edit =
+                CreateEdit(design.Name, design.HiddenHint(), design.Left, design.Top, design.Width, design.Height);
+            edit->setText(text);
+            return edit;
+        }
+        case TControlKind::ckButton:
+            return CreateButton(design.Name, design.Text, design.Tooltip(), design.Left, design.Top, design.Width,
+                                design.Height);
+        case TControlKind::ckMeter: {
+            auto* meter = new TMeterWidget(this);
+            meter->Meter().SetUsedColor(TMainFormDesign::MeterUsedColor);
+            meter->Meter().SetUnusedColor(TMainFormDesign::MeterUnusedColor);
+            return meter;
+        }
+        case TControlKind::ckStatusBar: {
+            auto* bar = new QStatusBar(this);
+            bar->setSizeGripEnabled(false);
+            bar->setAutoFillBackground(true);  // in the button face (ApplyColours)
+            statusLabel_ = new QLabel(bar);
+            statusLabel_->setObjectName(QStringLiteral("stbStatusText"));
+            statusLabel_->setTextFormat(Qt::PlainText);
+            bar->addWidget(statusLabel_, 1);
+            return bar;
+        }
+    }
+    Assert(false, "CreateControl: a kind of control the window does not make");
+    return nullptr;
+}
+
+void TMainForm::ConnectControls() {
     connect(edtID, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(TControl::edtID, t); });
     connect(edtWeb, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(TControl::edtWeb, t); });
     connect(edtData, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(TControl::edtData, t); });

@@ -20,7 +20,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "app/main_form_design.h"
 #include "app/main_window.h"
 #include "gui/folder_browser_dialog.h"
 
@@ -105,7 +107,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Makes the design's controls, keeps each in its member as it is made,
+    // and sets their tab order; ConnectControls wires them to the logic.
     void CreateControls();
+    QWidget* CreateControl(const TFormControl& design);
+    void ConnectControls();
     // Accessible names, and the field labels as buddies with their letters.
     void NameControls();
     QPushButton* CreateButton(const char* name, const char* caption, const char* hint, int left, int top,
@@ -122,6 +128,7 @@ private:
 
     TQtFolderBrowser browser_;
     std::array<QWidget*, kControlCount> controls_{};
+    std::vector<QWidget*> tabOrder_;  // every control of the design, in its order
     QLabel* statusLabel_ = nullptr;
     bool cursorOverridden_ = false;
     bool platformColours_ = false;
