@@ -1,6 +1,9 @@
 #include "signin/form_text.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include "mail/coder_3to4.h"
 
 namespace tavzip {
 
@@ -73,24 +76,12 @@ std::map<std::string, std::string> ParseQuery(const std::string& query) {
     return pairs;
 }
 
+// The base64 coder of the mail, with the URL's alphabet; the padding is
+// left off, as PKCE and the state want it.
 std::string Base64Url(const std::string& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t n = uint32_t{static_cast<unsigned char>(bytes[i])} << 16 |
-                           uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8 |
-                           uint32_t{static_cast<unsigned char>(bytes[i + 2])};
-        for (int s = 18; s >= 0; s -= 6) out += alphabet[(n >> s) & 63];
-    }
-    const size_t left = bytes.size() - i;
-    if (left > 0) {
-        uint32_t n = uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
-        if (left == 2) n |= uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        if (left == 2) out += alphabet[(n >> 6) & 63];
-    }
+    static const TIdEncoder3to4 coder(kBase64UrlAlphabet, '=');
+    std::string out = coder.EncodeBytes(bytes.data(), bytes.size());
+    while (!out.empty() && out.back() == '=') out.pop_back();
     return out;
 }
 
@@ -103,11 +94,8 @@ std::optional<std::string> Base64UrlDecode(const std::string& text) {
     for (size_t i = 0; i < end; ++i) {
         const char c = text[i];
         int value = -1;
-        if (c >= 'A' && c <= 'Z') value = c - 'A';
-        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') value = c - '0' + 52;
-        else if (c == '-') value = 62;
-        else if (c == '_') value = 63;
+        const char* at = c == '\0' ? nullptr : std::strchr(kBase64UrlAlphabet, c);
+        if (at != nullptr) value = static_cast<int>(at - kBase64UrlAlphabet);
         if (value < 0) return std::nullopt;
         bits = (bits << 6) | static_cast<uint32_t>(value);
         count += 6;

@@ -17,6 +17,8 @@ std::string FormText(const std::vector<std::pair<std::string, std::string>>& fie
 // The pairs of a query ("code=...&state=..."); "+" is a blank, %XX a byte.
 // A name given twice keeps its first value.
 std::map<std::string, std::string> ParseQuery(const std::string& query);
+// The alphabet of base64url: base64's with "-" and "_" for "+" and "/".
+inline constexpr const char* kBase64UrlAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 std::string Base64Url(const std::string& bytes);
 // The bytes of base64url text, padded or not; empty when it is not such text.
 std::optional<std::string> Base64UrlDecode(const std::string& text);
