@@ -26,14 +26,12 @@ namespace tavzip {
 // arrives, so nothing is saved that a later load would refuse.
 inline constexpr size_t kSecretMax = 16 * 1024;
 
-enum class TSecretPlace { spSecretService, spFile, spProtectedFile };
-
 // The secret kept under name, if any. A store that cannot be read counts as
 // empty; one that is not safe to read raises EPlatformError.
 std::optional<std::string> LoadSecret(const std::string& name);
-// Keeps secret under name, replacing an earlier one; returns where it went.
-// Raises EPlatformError when no store takes it.
-TSecretPlace SaveSecret(const std::string& name, const std::string& secret);
+// Keeps secret under name, replacing an earlier one. Raises EPlatformError
+// when no store takes it.
+void SaveSecret(const std::string& name, const std::string& secret);
 // Forgets the secret kept under name, from every place that may hold it.
 void RemoveSecret(const std::string& name);
 // The host path of the file that holds name when no Secret Service takes it.

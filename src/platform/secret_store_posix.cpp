@@ -146,7 +146,7 @@ std::optional<std::string> LoadSecret(const std::string& name) {
     return secret;
 }
 
-TSecretPlace SaveSecret(const std::string& name, const std::string& secret) {
+void SaveSecret(const std::string& name, const std::string& secret) {
     if (SessionBusPresent()) {
         GError* error = nullptr;
         const gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "TAV Zip sign-in",
@@ -155,13 +155,12 @@ TSecretPlace SaveSecret(const std::string& name, const std::string& secret) {
         if (error != nullptr) g_error_free(error);
         if (stored) {
             unlink(SecretFilePath(name).c_str());  // no older copy left behind in the file
-            return TSecretPlace::spSecretService;
+            return;
         }
     }
     MakeFolder(ConfigFolder());
     CheckFolder(ConfigFolder());
     WriteFileWhole(SecretFilePath(name), secret);
-    return TSecretPlace::spFile;
 }
 
 void RemoveSecret(const std::string& name) {

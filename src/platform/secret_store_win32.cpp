@@ -57,7 +57,7 @@ std::optional<std::string> LoadSecret(const std::string& name) {
     return secret;
 }
 
-TSecretPlace SaveSecret(const std::string& name, const std::string& secret) {
+void SaveSecret(const std::string& name, const std::string& secret) {
     const std::wstring folder = StoreFolder();
     CreateDirectoryW(folder.c_str(), nullptr);
     DATA_BLOB in{static_cast<DWORD>(secret.size()), reinterpret_cast<BYTE*>(const_cast<char*>(secret.data()))};
@@ -80,7 +80,6 @@ TSecretPlace SaveSecret(const std::string& name, const std::string& secret) {
         DeleteFileW(temporary.c_str());
         throw EPlatformError("The file " + Utf8Of(path) + " cannot be written: " + SystemErrorText(code));
     }
-    return TSecretPlace::spProtectedFile;
 }
 
 void RemoveSecret(const std::string& name) { DeleteFileW(FilePath(name).c_str()); }

@@ -180,14 +180,14 @@ void TSignIn::Keep(const std::string& access, int expiresIn, const std::string& 
 
 void TSignIn::SignInInteractively(TSignInPrompt& prompt, bool useCode, TWait& wait) {
     const std::string problem = settings_.Problem();
-    if (!problem.empty()) throw ESignInError(TSignInFailure::sfRefused, problem);
+    if (!problem.empty()) throw ESignInError(TSignInFailure::sfSettings, problem);
     if (!useCode && !settings_.AuthorizeUrl.empty()) {
         bool switchToCode = false;
         SignInWithBrowser(prompt, switchToCode, wait);
         if (!switchToCode) return;
     }
     if (!settings_.DeviceFlowOffered())
-        throw ESignInError(TSignInFailure::sfRefused, signin_texts::CodeNotOffered(settings_.ProviderName));
+        throw ESignInError(TSignInFailure::sfSettings, signin_texts::CodeNotOffered(settings_.ProviderName));
     SignInWithCode(prompt, wait);
 }
 

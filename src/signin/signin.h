@@ -48,6 +48,7 @@ enum class TSignInFailure {
     sfUnreachable,  // the sign-in service could not be asked
     sfMismatch,     // the browser's answer belongs to another sign-in
     sfWrongAccount, // someone other than the mailbox signed in
+    sfSettings,     // TAVZip.ini does not name what the sign-in needs
 };
 
 // Its message is the sentence the user sees.
