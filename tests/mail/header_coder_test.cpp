@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mail/encoded_words.h"
 #include "mail/header_coder.h"
 
 namespace tavzip {
@@ -46,6 +47,7 @@ TEST(EncodeHeaderTextTest, LongRunsContinueWithinSeventyFiveCharacters) {
         start = end + 3;
     }
     EXPECT_EQ(words, 4);  // 19 + 19 + 19 + 3 bytes
+    EXPECT_EQ(testing::DecodeHeaderText(encoded), std::string(60, '\xFC')) << "no byte lost or doubled at a split";
 }
 
 TEST(EncodeHeaderTextTest, BEncodingAndEightBitPassThrough) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/encoded_words.h"
 #include "mail/errors.h"
 #include "mail/message.h"
 #include "support/temp_drive.h"
@@ -173,6 +174,10 @@ TEST(BuildHeaderListTest, ASubjectWordTooLongForALineBecomesEncodedWords) {
         for (const std::string& line : lines) EXPECT_LE(line.size(), 78u) << line;
         if (c.Subject.rfind("TAV Data from ", 0) == 0)
             EXPECT_EQ(GetHeaderValue(*headers, "Subject").rfind("TAV Data from ", 0), 0u) << "plain words stay";
+        // Read back as a mail reader does, the words give the subject's bytes.
+        std::string folded;
+        for (const std::string& line : lines) folded += (folded.empty() ? line.substr(line.find(':') + 1) : "\r\n" + line);
+        EXPECT_EQ(testing::DecodeHeaderText(folded.substr(folded.find_first_not_of(' '))), c.Subject) << c.Subject.size();
         EXPECT_NE(lines[1].find("=?ISO-8859-1?Q?"), std::string::npos);
     }
 }
