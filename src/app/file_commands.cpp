@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/platform_error.h"
 #include "platform/run_guard.h"
+#include "platform/shell_open.h"
 #include "platform/text.h"
 
 namespace tavzip {
@@ -53,13 +54,13 @@ TCommandResult TfrmMain::btnWebClick() {
     if (busy_) return TCommandResult::crIgnored;
     const std::string& address = Text(TControl::edtWeb);
     if (address.empty()) return TCommandResult::crIgnored;
-    return ShellOpen(address) > 32 ? TCommandResult::crSucceeded : TCommandResult::crFailed;
+    return ShellOpenSucceeded(ShellOpen(address)) ? TCommandResult::crSucceeded : TCommandResult::crFailed;
 }
 
 int TfrmMain::ShellOpen(const std::string& document) {
     Assert(services_.Shell != nullptr, "ShellOpen: no shell");
     const int result = services_.Shell->Open(document);
-    if (result > 32) return result;
+    if (ShellOpenSucceeded(result)) return result;
     std::string text;
     switch (result) {
         case 0: text = "Error: Out of memory"; break;
