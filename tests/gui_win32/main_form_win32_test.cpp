@@ -89,7 +89,7 @@ TEST_F(MainFormWin32Test, ControlsSitWhereTheFormPutsThemWithCaptionsHintsAndFon
         if (row.Kind == TControlKind::ckMeter) {
             EXPECT_EQ(testing::TextOf(w), DesignedText((&row)[-1])) << "named by the caption before it";
         } else if (std::string_view(row.Name) == "btnSFolder") {
-            EXPECT_EQ(testing::TextOf(w), row.Hint);
+            EXPECT_EQ(testing::TextOf(w), "Browse for the data folder") << "the name both windows give it";
         } else {
             EXPECT_EQ(WithoutMnemonic(testing::TextOf(w)), WithoutMnemonic(DesignedText(row)));
         }
