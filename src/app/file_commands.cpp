@@ -19,11 +19,11 @@ namespace tavzip {
 
 TCommandResult TfrmMain::CopyFile() {
     Assert(services_.Browser != nullptr, "btnCopyClick: no folder browser");
-    if (ArchiveList.Empty()) {
+    if (installation_.ArchiveList.Empty()) {
         View().ShowMessage(texts::NoArchiveToCopy);
         return TCommandResult::crFailed;
     }
-    const std::string source = ArchiveList.Newest();
+    const std::string source = installation_.ArchiveList.Newest();
     const std::string name = ExtractFileName(source);
     TStBrowser& browser = *services_.Browser;
     if (!browser.ExecuteFor(texts::CopyPrompt)) {
@@ -33,7 +33,7 @@ TCommandResult TfrmMain::CopyFile() {
     const std::string destination = EnsureBackslash(browser.Folder()) + name;
     // No zip may replace or delete the archive while it is copied. A program
     // folder where no lock file can be made is one where no zip can run.
-    const TFolderLock lock(ExeFolder, kRunLockFileName);
+    const TFolderLock lock(installation_.ExeFolder, kRunLockFileName);
     if (lock.State() == TFolderLock::TState::lsBusy) {
         View().Beep();
         View().ShowErrorMessage(texts::AnotherRun);

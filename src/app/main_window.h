@@ -32,6 +32,7 @@
 #include "app/build_settings.h"
 #include "app/credentials_dialog.h"
 #include "app/folder_browser.h"
+#include "app/installation.h"
 #include "app/main_window_view.h"
 #include "app/meter.h"
 #include "app/shell.h"
@@ -188,19 +189,9 @@ public:
     TfrmMain& operator=(const TfrmMain&) = delete;
 
     // ---- module values -------------------------------------------------
-    std::string ExeFolder;     // program folder, ending in "\"
-    std::string DataFolder;    // data folder (ends in "\" after a check)
-    std::string BackupFolder;  // DataFolder + "Backup\"
-    std::string MailHost;
-    int32_t MailPort = 0;
-    std::string MailFrom;
-    bool MailAuthenticate = false;
-    std::string DetailsTitle;  // first line of $Details.txt
-    // Why the "Port" setting cannot be used (it is not a number); empty
-    // when it can. The mail command shows it instead of connecting.
-    std::string MailPortProblem;
-    std::string ScisId;        // as typed in edtID (upper case)
-    TArchiveList ArchiveList;  // archives next to the program; Newest() is sent and copied
+    // What the start and the data folder check found; the commands read it.
+    const TInstallation& Installation() const { return installation_; }
+    std::string ScisId;  // as typed in edtID (upper case)
 
     // ---- controls --------------------------------------------------------
     const std::string& Text(TControl control) const;
@@ -402,6 +393,7 @@ private:
     TCommandResult Guarded(TCommandResult (TfrmMain::*command)());
 
     TMainWindowServices services_;
+    TInstallation installation_;
     std::map<std::string, std::unique_ptr<TSignIn>> signIns_;  // by the name the sign-in is kept under
     std::array<TControlState, kControlCount> controls_;
     std::string caption_ = "TAV Zip";

@@ -21,7 +21,7 @@ std::string SignedIn(const std::string& mailbox) { return "Signed in as " + mail
 }  // namespace signin_texts
 
 TSignInSettings TfrmMain::SignInSettings() const {
-    return ReadSignInSettings(TIniFile(ExeFolder + kSignInFileName), MailFrom);
+    return ReadSignInSettings(TIniFile(installation_.ExeFolder + kSignInFileName), installation_.MailFrom);
 }
 
 TSignIn& TfrmMain::SignInFor(const TSignInSettings& settings) {
