@@ -131,6 +131,8 @@ void TfrmMain::SetCursor(TCursorShape cursor) {
     View().SetCursor(cursor);
 }
 
+TCommandContext TfrmMain::Context(TWait& wait) { return TCommandContext{installation_, View(), *this, wait}; }
+
 void TfrmMain::ForgetCheck() {
     installation_.DetailsTitle.clear();
     installation_.BackupFolder.clear();

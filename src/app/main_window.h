@@ -30,6 +30,7 @@
 
 #include "app/archive_paths.h"
 #include "app/build_settings.h"
+#include "app/command_context.h"
 #include "app/credentials_dialog.h"
 #include "app/folder_browser.h"
 #include "app/installation.h"
@@ -95,10 +96,6 @@ TMainWindowServices WindowServices(TMainWindowView& view, TStBrowser& browser, c
 // trailing comment (" ; ...") is left out; text that is not a number gives
 // port 0 and, in problem, the message the mail command shows.
 void ReadMailPort(const std::string& setting, int32_t& port, std::string& problem);
-
-// How a command ended; the window ignores it, the command line turns it
-// into its exit status.
-enum class TCommandResult { crSucceeded, crFailed, crCancelled, crIgnored };
 
 // The data files by index: 0 is looked for in BackupFolder, 1 to 4 in
 // DataFolder; 0 to 2 are packed from BackupFolder.
@@ -179,7 +176,7 @@ inline const std::string NoProgramFolder =
     "Start the program from a folder on one of the drives.";
 }  // namespace texts
 
-class TfrmMain {
+class TfrmMain : private TCommandStatus {
 public:
     // Creates the window's components with the form's settings. FormCreate
     // is a separate step, as the window system runs it.
@@ -316,8 +313,11 @@ private:
     };
     void SetText(TControl control, const std::string& text);
     void SetEnabled(TControl control, bool enabled);
-    void SetStatusText(const std::string& text);
-    void SetCursor(TCursorShape cursor);
+    void SetStatusText(const std::string& text) override;
+    void SetCursor(TCursorShape cursor) override;
+    // The context a command of the window runs in: the installation, the
+    // window's view and status, and wait.
+    TCommandContext Context(TWait& wait);
     void ClearMeters();
     // Forgets what the last data folder check found (backup and version
     // labels, school title, backup folder, mail settings): the data field

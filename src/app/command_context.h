@@ -1,0 +1,37 @@
+// TCommandContext: what a command of the program is handed when it runs.
+//
+// A command reads the installation as the data folder check found it
+// (never writes it), reports through the view (messages, questions) and the
+// status (status bar text, cursor), and waits through the wait, which keeps
+// the window alive and ends at once when the user stops the command. The
+// window hands its own; the command line hands its console's.
+#pragma once
+
+#include <string>
+
+#include "app/installation.h"
+#include "app/main_window_view.h"
+#include "platform/wait.h"
+
+namespace tavzip {
+
+// How a command ended; the window ignores it, the command line turns it
+// into its exit status.
+enum class TCommandResult { crSucceeded, crFailed, crCancelled, crIgnored };
+
+// The status bar and the cursor, kept by whoever shows them.
+class TCommandStatus {
+public:
+    virtual ~TCommandStatus() = default;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void SetCursor(TCursorShape cursor) = 0;
+};
+
+struct TCommandContext {
+    const TInstallation& Installation;
+    TMainWindowView& View;
+    TCommandStatus& Status;
+    TWait& Wait;
+};
+
+}  // namespace tavzip
