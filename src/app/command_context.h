@@ -27,6 +27,17 @@ public:
     virtual void SetCursor(TCursorShape cursor) = 0;
 };
 
+// The status of a command run without a window: straight to the view.
+class TViewStatus : public TCommandStatus {
+public:
+    explicit TViewStatus(TMainWindowView& view) : view_(view) {}
+    void SetStatusText(const std::string& text) override { view_.StatusTextChanged(text); }
+    void SetCursor(TCursorShape cursor) override { view_.SetCursor(cursor); }
+
+private:
+    TMainWindowView& view_;
+};
+
 struct TCommandContext {
     const TInstallation& Installation;
     TMainWindowView& View;

@@ -37,6 +37,7 @@
 #include "app/main_window_view.h"
 #include "app/meter.h"
 #include "app/shell.h"
+#include "app/signin_command.h"
 #include "app/update_throttle.h"
 #include "archive/zipper.h"
 #include "mail/component.h"
@@ -249,9 +250,6 @@ public:
     // The sign-in settings of TAVZip.ini next to the program; the mailbox
     // defaults to MailFrom.
     TSignInSettings SignInSettings() const;
-    // Sign-in and sign-out for the mailbox those settings name.
-    TCommandResult SignIn(bool useCode);
-    TCommandResult SignOut();
     // The sign-out item of the window's system menu: offered only with a
     // provider set and a sign-in kept for its mailbox; its caption is
     // "Sign out of MAILBOX". SignOutClick asks for confirmation first.
@@ -394,7 +392,7 @@ private:
 
     TMainWindowServices services_;
     TInstallation installation_;
-    std::map<std::string, std::unique_ptr<TSignIn>> signIns_;  // by the name the sign-in is kept under
+    TSignInSources signIns_{services_.Shell};
     std::array<TControlState, kControlCount> controls_;
     std::string caption_ = "TAV Zip";
     std::string statusText_;

@@ -12,6 +12,7 @@
 #include "app/build_settings.h"
 #include "app/main_window.h"
 #include "app/path_rules.h"
+#include "app/signin_command.h"
 #include "cli/console_view.h"
 #include "platform/file_system.h"
 #include "formats/version_info.h"
@@ -73,9 +74,8 @@ public:
         services.CreateCredentialsDialog = [this] {
             return std::unique_ptr<TCredentialsDialog>(new TCredentialsForward(credentials_));
         };
-        // Only the signin command signs in; send uses what it kept.
-        if (options_.Command == TCommand::SignIn)
-            services.CreateSignInPrompt = [this] { return std::unique_ptr<TSignInPrompt>(new TConsoleSignInPrompt(out_)); };
+        // Only the signin command signs in (through its own prompt); send
+        // uses what it kept.
         form_ = std::make_unique<TfrmMain>(services);
 
         switch (options_.Command) {
@@ -186,14 +186,25 @@ private:
 
     int SignIn(const std::optional<std::string>& data) {
         StartForSignIn(data);
-        const TCommandResult result = form_->SignIn(options_.Device);
+        TViewStatus status(view_);
+        TWait wait([this] { view_.ProcessMessages(); });
+        TSignInSources sources(&shell_);
+        const TSignInPromptFactory prompt = [this] {
+            return std::unique_ptr<TSignInPrompt>(new TConsoleSignInPrompt(out_));
+        };
+        const TCommandContext context{form_->Installation(), view_, status, wait};
+        const TCommandResult result = tavzip::SignIn(context, sources, prompt, options_.Device);
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
     }
 
     int SignOut(const std::optional<std::string>& data) {
         StartForSignIn(data);
-        const TCommandResult result = form_->SignOut();
+        TViewStatus status(view_);
+        TWait wait([this] { view_.ProcessMessages(); });
+        TSignInSources sources(&shell_);
+        const TCommandContext context{form_->Installation(), view_, status, wait};
+        const TCommandResult result = tavzip::SignOut(context, sources);
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
     }
