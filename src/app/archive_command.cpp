@@ -106,7 +106,7 @@ void TfrmMain::ReleaseArchive() {
 
 std::string TfrmMain::NewArchivePath() const {
     const TLocalDateTime now = Now();
-    return ExeFolder + ArchiveFileName(ScisId, now.year, now.month, now.day, now.hour, now.minute);
+    return installation_.ExeFolder + ArchiveFileName(ScisId, now.year, now.month, now.day, now.hour, now.minute);
 }
 
 std::string TfrmMain::OpenNewArchive(const std::string& building, const std::string& fileName) {
@@ -129,7 +129,7 @@ bool TfrmMain::AddDataFiles(std::string& cause) {
     try {
         itemFailed_ = false;
         for (size_t i = 0; i <= 2; ++i) {
-            const std::string path = BackupFolder + DataFileNames[i];
+            const std::string path = installation_.BackupFolder + DataFileNames[i];
             SetStatusText(texts::Compressing + path);
             View().RepaintStatusBar();
             AbZipper1_.AddMatchingFiles(path, 0);
@@ -141,7 +141,7 @@ bool TfrmMain::AddDataFiles(std::string& cause) {
         }
         const TAbArchive* archive = AbZipper1_.Archive();
         if (archive == nullptr) return false;
-        cause = MissingItemCause(*archive, BackupFolder);
+        cause = MissingItemCause(*archive, installation_.BackupFolder);
         if (!cause.empty()) return false;
         AbZipper1_.SetFileName("");  // saved already; the file is let go for the rename
         return true;
@@ -163,25 +163,25 @@ bool TfrmMain::BuildArchive(const std::string& building, const std::string& file
 }
 
 TCommandResult TfrmMain::ZipFiles() {
-    if (ExeFolder.empty()) return Refuse(View(), texts::NoProgramFolder);  // no drive holds the program
+    if (installation_.ExeFolder.empty()) return Refuse(View(), texts::NoProgramFolder);  // no drive holds the program
     std::string problem = ScisIdProblem(ScisId);
     const std::string fileName = NewArchivePath();
     if (problem.empty()) problem = ArchivePathProblem(fileName);
-    if (problem.empty()) problem = DataFilesProblem(BackupFolder);
+    if (problem.empty()) problem = DataFilesProblem(installation_.BackupFolder);
     if (!problem.empty()) return Refuse(View(), problem);
 
     // One zip or copy at a time in the program's folder: another run's
     // unfinished archive is never taken for a killed run's leftover, and two
     // runs never write one name.
-    const TFolderLock lock(ExeFolder, kRunLockFileName);
-    problem = LockProblem(lock, fileName, ExeFolder);
+    const TFolderLock lock(installation_.ExeFolder, kRunLockFileName);
+    problem = LockProblem(lock, fileName, installation_.ExeFolder);
     if (!problem.empty()) return Refuse(View(), problem);
 
     ReleaseArchive();
     // A run that fails removes its own unfinished archive; one that was
     // killed cannot, and the next run removes what it left.
     const std::string building = TemporaryArchiveName(fileName);
-    RemoveLeftovers(ExeFolder, building);
+    RemoveLeftovers(installation_.ExeFolder, building);
     // Interrupted from here on, the program removes the unfinished archive.
     const TRemoveOnInterrupt unfinished(building);
     problem = OpenNewArchive(building, fileName);
@@ -197,8 +197,8 @@ TCommandResult TfrmMain::ZipFiles() {
 
     // Only now, with the new archive in place, do the earlier ones go; one
     // that stays is listed again by the scan below.
-    DeleteEarlierArchives(ArchiveList, fileName);
-    ArchiveList.Clear();
+    DeleteEarlierArchives(installation_.ArchiveList, fileName);
+    installation_.ArchiveList.Clear();
     View().ShowMessage("Archive " + fileName + " created successfully.");
     ScanArchives();
     UpdateButtons();

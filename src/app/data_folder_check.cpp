@@ -88,32 +88,32 @@ void ReadMailPort(const std::string& setting, int32_t& port, std::string& proble
 }
 
 bool TfrmMain::FindInstallationFiles() {
-    const std::string missing = MissingInstallationFile(DataFolder, BackupFolder);
+    const std::string missing = MissingInstallationFile(installation_.DataFolder, installation_.BackupFolder);
     if (missing.empty()) return true;
     View().Beep();
     View().ShowMessage(texts::UnableToLocate + missing);
     ForgetCheck();
-    DataFolder.clear();
+    installation_.DataFolder.clear();
     SetText(TControl::edtData, "");
     return false;
 }
 
 void TfrmMain::LoadMailSettings() {
     try {
-        const TIniFile settings(DataFolder + DataFileNames[3]);
-        MailHost = settings.ReadString("MailSender", "Host", "");
-        ReadMailPort(settings.ReadString("MailSender", "Port", ""), MailPort, MailPortProblem);
-        MailFrom = settings.ReadString("MailSender", "From", "");
-        MailAuthenticate = settings.ReadBool("MailSender", "Authenticate", false);
+        const TIniFile settings(installation_.DataFolder + DataFileNames[3]);
+        installation_.MailHost = settings.ReadString("MailSender", "Host", "");
+        ReadMailPort(settings.ReadString("MailSender", "Port", ""), installation_.MailPort, installation_.MailPortProblem);
+        installation_.MailFrom = settings.ReadString("MailSender", "From", "");
+        installation_.MailAuthenticate = settings.ReadBool("MailSender", "Authenticate", false);
         if (settings.Truncated()) View().ShowMessage(texts::SettingsCut(settings.FileName()));
     } catch (const std::exception&) {
-        MailHost.clear();
-        MailPort = 25;
-        MailPortProblem.clear();
-        MailFrom.clear();
-        MailAuthenticate = false;
+        installation_.MailHost.clear();
+        installation_.MailPort = 25;
+        installation_.MailPortProblem.clear();
+        installation_.MailFrom.clear();
+        installation_.MailAuthenticate = false;
     }
-    if (MailHost.empty() || MailFrom.empty()) {
+    if (installation_.MailHost.empty() || installation_.MailFrom.empty()) {
         View().Beep();
         View().ShowMessage(texts::MailNotConfigured);
     }
@@ -122,7 +122,7 @@ void TfrmMain::LoadMailSettings() {
 bool TfrmMain::ShowBackupDetails(const std::string& details) {
     std::string stamp;
     try {
-        ReadDetails(details, DetailsTitle, stamp);
+        ReadDetails(details, installation_.DetailsTitle, stamp);
     } catch (const std::exception&) {
         ForgetCheck();
         View().ShowMessage(texts::UnableToRead + details);
@@ -144,7 +144,7 @@ bool TfrmMain::ShowBackupDetails(const std::string& details) {
 
 void TfrmMain::ShowUtilitiesVersion() {
     try {
-        versionInfo_.SetFileName(DataFolder + DataFileNames[4]);
+        versionInfo_.SetFileName(installation_.DataFolder + DataFileNames[4]);
         SetText(TControl::lblVers, versionInfo_.FileVersion());
     } catch (const std::exception&) {
         versionUnreadable_ = true;
@@ -157,7 +157,7 @@ TCommandResult TfrmMain::CheckInstallation() {
     LoadMailSettings();
     // $Details.txt may have gone since it was found; then both labels stay
     // empty and the buttons are updated all the same.
-    const std::string details = BackupFolder + DataFileNames[0];
+    const std::string details = installation_.BackupFolder + DataFileNames[0];
     if (FileExists(details)) {
         if (!ShowBackupDetails(details)) return TCommandResult::crFailed;
         ShowUtilitiesVersion();
@@ -167,7 +167,7 @@ TCommandResult TfrmMain::CheckInstallation() {
 }
 
 TCommandResult TfrmMain::CheckDataFolder() {
-    DetailsTitle.clear();
+    installation_.DetailsTitle.clear();
     versionUnreadable_ = false;
     SetText(TControl::lblBU, "");
     SetText(TControl::lblVers, "");
@@ -175,8 +175,8 @@ TCommandResult TfrmMain::CheckDataFolder() {
     const std::string folder = Trim(Text(TControl::edtData));
     if (folder.empty()) return TCommandResult::crFailed;
 
-    DataFolder = EnsureBackslash(folder);
-    BackupFolder = DataFolder + "Backup\\";
+    installation_.DataFolder = EnsureBackslash(folder);
+    installation_.BackupFolder = installation_.DataFolder + "Backup\\";
 
     std::string unhandledError;
     TCommandResult result = TCommandResult::crFailed;

@@ -1,15 +1,12 @@
-// Copy, website and folder selection: the three small commands that hand
-// the newest archive or the data folder to the user's desktop.
-//
-// Copy refuses an empty archive list with a message instead of reading
-// past its end; the list is empty after a failed archive command even when
-// the Copy button is still enabled. It copies the newest archive (by the
-// date and time in its name), under the program folder's lock, and a copy
-// that fails leaves the destination as it was (see CopyFile); the cause goes
-// to the view beside the usual message.
+// Copy, website and folder selection: the window's three small commands
+// that hand the newest archive or the data folder to the user's desktop.
+// Copy and website are units of their own (copy_command.h,
+// website_command.h); the window hands them its context.
 
+#include "app/copy_command.h"
 #include "app/main_window.h"
 #include "app/path_rules.h"
+#include "app/website_command.h"
 #include "platform/file_system.h"
 #include "platform/platform_error.h"
 #include "platform/run_guard.h"
@@ -20,57 +17,20 @@ namespace tavzip {
 
 TCommandResult TfrmMain::CopyFile() {
     Assert(services_.Browser != nullptr, "btnCopyClick: no folder browser");
-    if (ArchiveList.Empty()) {
-        View().ShowMessage(texts::NoArchiveToCopy);
-        return TCommandResult::crFailed;
-    }
-    const std::string source = ArchiveList.Newest();
-    const std::string name = ExtractFileName(source);
-    TStBrowser& browser = *services_.Browser;
-    if (!browser.ExecuteFor(texts::CopyPrompt)) {
-        SetStatusText("");
-        return TCommandResult::crCancelled;
-    }
-    const std::string destination = EnsureBackslash(browser.Folder()) + name;
-    // No zip may replace or delete the archive while it is copied. A program
-    // folder where no lock file can be made is one where no zip can run.
-    const TFolderLock lock(ExeFolder, kRunLockFileName);
-    if (lock.State() == TFolderLock::TState::lsBusy) {
-        View().Beep();
-        View().ShowErrorMessage(texts::AnotherRun);
-        return TCommandResult::crFailed;
-    }
-    std::string cause;
-    if (tavzip::CopyFile(source, destination, false, &cause)) {
-        View().ShowMessage("File " + source + " copied successfully to " + destination);
-        return TCommandResult::crSucceeded;
-    }
-    View().Beep();
-    View().ShowFailure("Unable to copy file " + source + " to " + destination, cause);
-    return TCommandResult::crFailed;
+    TWait wait;
+    return CopyNewestArchive(Context(wait), *services_.Browser);
 }
 
 TCommandResult TfrmMain::btnWebClick() {
-    if (busy_) return TCommandResult::crIgnored;
-    const std::string& address = Text(TControl::edtWeb);
-    if (address.empty()) return TCommandResult::crIgnored;
-    return ShellOpenSucceeded(ShellOpen(address)) ? TCommandResult::crSucceeded : TCommandResult::crFailed;
+    if (busy_ || Text(TControl::edtWeb).empty()) return TCommandResult::crIgnored;
+    Assert(services_.Shell != nullptr, "ShellOpen: no shell");
+    TWait wait;
+    return OpenWebsite(Context(wait), *services_.Shell, Text(TControl::edtWeb));
 }
 
 int TfrmMain::ShellOpen(const std::string& document) {
     Assert(services_.Shell != nullptr, "ShellOpen: no shell");
-    const int result = services_.Shell->Open(document);
-    if (ShellOpenSucceeded(result)) return result;
-    std::string text;
-    switch (result) {
-        case 0: text = "Error: Out of memory"; break;
-        case 2: text = "Error: File not found"; break;
-        case 3: text = "Error: Directory not found"; break;
-        case 11: text = "Error: Wrong format in EXE"; break;
-        default: text = "Error Nr: " + std::to_string(result) + " in ShellExecute"; break;
-    }
-    View().ShowMessageBox("Error", text);
-    return result;
+    return tavzip::ShellOpen(View(), *services_.Shell, document);
 }
 
 TCommandResult TfrmMain::SelectFolder() {

@@ -72,7 +72,7 @@ bool TfrmMain::AskStopSending() {
 
 bool TfrmMain::Transmit(TSignIn* signIn, TSendOutcome& outcome) {
     std::string& error = outcome.Error;
-    const std::string where = " (" + MailHost + " port " + std::to_string(MailPort) + ")";
+    const std::string where = " (" + installation_.MailHost + " port " + std::to_string(installation_.MailPort) + ")";
     for (bool renewed = false;; renewed = true) {
         try {
             try {
@@ -133,14 +133,14 @@ bool TfrmMain::Transmit(TSignIn* signIn, TSendOutcome& outcome) {
 }
 
 TCommandResult TfrmMain::SendMail() {
-    if (ArchiveList.Empty()) {
+    if (installation_.ArchiveList.Empty()) {
         View().ShowMessage(texts::NoArchiveToSend);
         return TCommandResult::crFailed;
     }
     // A copy built with the example mailbox would mail a domain that exists
     // for documentation only; it still mails a sink on this computer, which
     // is how the demo and the tests run it.
-    if (BuiltWithoutSurveyMailbox() && !IsLoopbackHost(MailHost)) {
+    if (BuiltWithoutSurveyMailbox() && !IsLoopbackHost(installation_.MailHost)) {
         View().Beep();
         View().ShowMessage(texts::BuiltWithoutMailbox);
         return TCommandResult::crFailed;
@@ -149,7 +149,7 @@ TCommandResult TfrmMain::SendMail() {
     // login is asked for and before any connection: a sender that is not a
     // plain mailbox would put its extra text into MAIL FROM and From.
     const std::string settingsProblem =
-        !MailPortProblem.empty() ? MailPortProblem : !IsPlainMailbox(MailFrom) ? texts::BadSender : std::string();
+        !installation_.MailPortProblem.empty() ? installation_.MailPortProblem : !IsPlainMailbox(installation_.MailFrom) ? texts::BadSender : std::string();
     if (!settingsProblem.empty()) {
         View().Beep();
         View().ShowMessage(texts::UnableToSend + settingsProblem);
@@ -167,7 +167,7 @@ TCommandResult TfrmMain::SendMail() {
         if (SMTP_.AccessToken.empty()) return TCommandResult::crFailed;
         user = signInSettings.Mailbox;
         SMTP_.SetAuthenticationType(atXOAuth2);
-    } else if (MailAuthenticate) {
+    } else if (installation_.MailAuthenticate) {
         Assert(static_cast<bool>(services_.CreateCredentialsDialog), "btnSendClick: no credentials dialog");
         bool confirmed = false;
         {
@@ -196,8 +196,8 @@ TCommandResult TfrmMain::SendMail() {
         // status bar now, without handling input, or the text would never
         // be seen.
         View().RepaintStatusBar();
-        SMTP_.Host = MailHost;
-        SMTP_.Port = MailPort;
+        SMTP_.Host = installation_.MailHost;
+        SMTP_.Port = installation_.MailPort;
         SMTP_.Username = user;
         SMTP_.Password = password;
         FillMailMessage();
@@ -207,16 +207,16 @@ TCommandResult TfrmMain::SendMail() {
 }
 
 void TfrmMain::FillMailMessage() {
-    MailMessage_.From.Address = MailFrom;
+    MailMessage_.From.Address = installation_.MailFrom;
     MailMessage_.Recipients.Clear();
     MailMessage_.Recipients.Add().Address = SupportMailbox();
-    const std::string title = TitleForMail(DetailsTitle);
+    const std::string title = TitleForMail(installation_.DetailsTitle);
     MailMessage_.Subject = "TAV Data from " + title;
     MailMessage_.Body = {"Attached is TAV archive file from " + title + "."};
     TIdMessageParts& parts = MailMessage_.MessageParts;
     for (size_t i = parts.Count(); i-- > 0;)
         if (dynamic_cast<TIdAttachment*>(&parts[i]) != nullptr) parts.Delete(i);
-    TIdAttachment::Create(parts, ArchiveList.Newest());
+    TIdAttachment::Create(parts, installation_.ArchiveList.Newest());
 }
 
 TfrmMain::TSendOutcome TfrmMain::TransmitWhileWaiting(TSignIn* signIn) {
@@ -259,7 +259,7 @@ TfrmMain::TSendOutcome TfrmMain::TransmitWhileWaiting(TSignIn* signIn) {
 }
 
 std::string TfrmMain::WaitingFor() const {
-    return "Waiting for " + MailHost + " port " + std::to_string(MailPort) + "…";
+    return "Waiting for " + installation_.MailHost + " port " + std::to_string(installation_.MailPort) + "…";
 }
 
 TCommandResult TfrmMain::ReportSend(const TSendOutcome& outcome) {
@@ -277,7 +277,7 @@ TCommandResult TfrmMain::ReportSend(const TSendOutcome& outcome) {
     if (outcome.LoginRefused || outcome.Error.compare(0, 5, "5.7.0") == 0)
         View().ShowMessage(texts::InvalidLogin);
     else if (outcome.TooLarge)
-        View().ShowMessage(texts::MessageTooLarge(outcome.TooLarge->Size(), MailHost, outcome.TooLarge->Limit()));
+        View().ShowMessage(texts::MessageTooLarge(outcome.TooLarge->Size(), installation_.MailHost, outcome.TooLarge->Limit()));
     else
         View().ShowMessage(texts::UnableToSend + outcome.Error);
     return TCommandResult::crFailed;

@@ -131,14 +131,16 @@ void TfrmMain::SetCursor(TCursorShape cursor) {
     View().SetCursor(cursor);
 }
 
+TCommandContext TfrmMain::Context(TWait& wait) { return TCommandContext{installation_, View(), *this, wait}; }
+
 void TfrmMain::ForgetCheck() {
-    DetailsTitle.clear();
-    BackupFolder.clear();
-    MailHost.clear();
-    MailPort = 25;
-    MailPortProblem.clear();
-    MailFrom.clear();
-    MailAuthenticate = false;
+    installation_.DetailsTitle.clear();
+    installation_.BackupFolder.clear();
+    installation_.MailHost.clear();
+    installation_.MailPort = 25;
+    installation_.MailPortProblem.clear();
+    installation_.MailFrom.clear();
+    installation_.MailAuthenticate = false;
     SetText(TControl::lblBU, "");
     SetText(TControl::lblVers, "");
 }
@@ -236,20 +238,20 @@ bool TfrmMain::RequestClose() {
 void TfrmMain::FormCreate() { Start(std::nullopt, true); }
 
 TCommandResult TfrmMain::Start(const std::optional<std::string>& dataFolder, bool runCheck) {
-    ArchiveList.Clear();
+    installation_.ArchiveList.Clear();
     ScisId.clear();
     const std::string program = services_.ExecutablePath;
-    ExeFolder = program.empty() ? ExecutableFolder() : FolderOf(program);
-    BackupFolder.clear();
+    installation_.ExeFolder = program.empty() ? ExecutableFolder() : FolderOf(program);
+    installation_.BackupFolder.clear();
     if (dataFolder) {
-        DataFolder = *dataFolder;
+        installation_.DataFolder = *dataFolder;
     } else {
-        DataFolder = FindDataFolder("Pelmark");
-        if (DataFolder.empty()) DataFolder = FindDataFolder("Korvane");
+        installation_.DataFolder = FindDataFolder("Pelmark");
+        if (installation_.DataFolder.empty()) installation_.DataFolder = FindDataFolder("Korvane");
     }
-    if (!DataFolder.empty()) SetText(TControl::edtData, DataFolder);
-    AbZipper1_.SetBaseDirectory(ExeFolder);
-    AbZipper1_.SetTempDirectory(ExeFolder);
+    if (!installation_.DataFolder.empty()) SetText(TControl::edtData, installation_.DataFolder);
+    AbZipper1_.SetBaseDirectory(installation_.ExeFolder);
+    AbZipper1_.SetTempDirectory(installation_.ExeFolder);
     ScanArchives();
     caption_ += "  (" + versionInfo_.FileVersion() + ")";
     // A build with placeholder addresses says so, so no school takes it for
@@ -274,17 +276,17 @@ void TfrmMain::UpdateButtons() {
     }
     SetEnabled(TControl::btnCheck, !Text(TControl::edtData).empty());
     SetEnabled(TControl::btnZip, !ScisId.empty() && !Text(TControl::lblBU).empty());
-    if (ArchiveList.Empty()) return;
+    if (installation_.ArchiveList.Empty()) return;
     SetEnabled(TControl::btnWeb, NewestArchiveIsThisYear());
-    SetEnabled(TControl::btnSend, Enabled(TControl::btnWeb) && !MailHost.empty() && !MailFrom.empty());
+    SetEnabled(TControl::btnSend, Enabled(TControl::btnWeb) && !installation_.MailHost.empty() && !installation_.MailFrom.empty());
     SetEnabled(TControl::btnCopy, Enabled(TControl::btnWeb));
 }
 
 bool TfrmMain::NewestArchiveIsThisYear() const {
-    if (ArchiveList.Empty()) return false;
+    if (installation_.ArchiveList.Empty()) return false;
     const TLocalDateTime now = Now();
     const std::string year = FormatDatePicture("yy", TCalendarDate{now.year, now.month, now.day}, false);
-    return ArchiveNameOfYear(ExtractFileName(ArchiveList.Newest()), year);
+    return ArchiveNameOfYear(ExtractFileName(installation_.ArchiveList.Newest()), year);
 }
 
 std::string TfrmMain::FindDataFolder(const std::string& name) const {
@@ -300,8 +302,8 @@ std::string TfrmMain::FindDataFolder(const std::string& name) const {
 }
 
 void TfrmMain::ScanArchives() {
-    if (ExeFolder.empty()) return;
-    std::string folder = ExeFolder;
+    if (installation_.ExeFolder.empty()) return;
+    std::string folder = installation_.ExeFolder;
     if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
     // The listing runs in the program's folder; a folder that cannot be made
     // current still lists, by its full name.
@@ -313,7 +315,7 @@ void TfrmMain::ScanArchives() {
     TDirectorySearch search(EnsureBackslash(folder) + "*", faAnyFile);
     TSearchRec entry;
     while (search.Next(entry))
-        if (IsArchiveName(entry) && ArchiveStampExists(entry.Name)) ArchiveList.Add(EnsureBackslash(folder) + entry.Name);
+        if (IsArchiveName(entry) && ArchiveStampExists(entry.Name)) installation_.ArchiveList.Add(EnsureBackslash(folder) + entry.Name);
 }
 
 // ---- small handlers ---------------------------------------------------------

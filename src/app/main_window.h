@@ -30,11 +30,14 @@
 
 #include "app/archive_paths.h"
 #include "app/build_settings.h"
+#include "app/command_context.h"
 #include "app/credentials_dialog.h"
 #include "app/folder_browser.h"
+#include "app/installation.h"
 #include "app/main_window_view.h"
 #include "app/meter.h"
 #include "app/shell.h"
+#include "app/signin_command.h"
 #include "app/update_throttle.h"
 #include "archive/zipper.h"
 #include "mail/component.h"
@@ -94,10 +97,6 @@ TMainWindowServices WindowServices(TMainWindowView& view, TStBrowser& browser, c
 // trailing comment (" ; ...") is left out; text that is not a number gives
 // port 0 and, in problem, the message the mail command shows.
 void ReadMailPort(const std::string& setting, int32_t& port, std::string& problem);
-
-// How a command ended; the window ignores it, the command line turns it
-// into its exit status.
-enum class TCommandResult { crSucceeded, crFailed, crCancelled, crIgnored };
 
 // The data files by index: 0 is looked for in BackupFolder, 1 to 4 in
 // DataFolder; 0 to 2 are packed from BackupFolder.
@@ -178,7 +177,7 @@ inline const std::string NoProgramFolder =
     "Start the program from a folder on one of the drives.";
 }  // namespace texts
 
-class TfrmMain {
+class TfrmMain : private TCommandStatus {
 public:
     // Creates the window's components with the form's settings. FormCreate
     // is a separate step, as the window system runs it.
@@ -188,19 +187,9 @@ public:
     TfrmMain& operator=(const TfrmMain&) = delete;
 
     // ---- module values -------------------------------------------------
-    std::string ExeFolder;     // program folder, ending in "\"
-    std::string DataFolder;    // data folder (ends in "\" after a check)
-    std::string BackupFolder;  // DataFolder + "Backup\"
-    std::string MailHost;
-    int32_t MailPort = 0;
-    std::string MailFrom;
-    bool MailAuthenticate = false;
-    std::string DetailsTitle;  // first line of $Details.txt
-    // Why the "Port" setting cannot be used (it is not a number); empty
-    // when it can. The mail command shows it instead of connecting.
-    std::string MailPortProblem;
-    std::string ScisId;        // as typed in edtID (upper case)
-    TArchiveList ArchiveList;  // archives next to the program; Newest() is sent and copied
+    // What the start and the data folder check found; the commands read it.
+    const TInstallation& Installation() const { return installation_; }
+    std::string ScisId;  // as typed in edtID (upper case)
 
     // ---- controls --------------------------------------------------------
     const std::string& Text(TControl control) const;
@@ -261,9 +250,6 @@ public:
     // The sign-in settings of TAVZip.ini next to the program; the mailbox
     // defaults to MailFrom.
     TSignInSettings SignInSettings() const;
-    // Sign-in and sign-out for the mailbox those settings name.
-    TCommandResult SignIn(bool useCode);
-    TCommandResult SignOut();
     // The sign-out item of the window's system menu: offered only with a
     // provider set and a sign-in kept for its mailbox; its caption is
     // "Sign out of MAILBOX". SignOutClick asks for confirmation first.
@@ -325,8 +311,11 @@ private:
     };
     void SetText(TControl control, const std::string& text);
     void SetEnabled(TControl control, bool enabled);
-    void SetStatusText(const std::string& text);
-    void SetCursor(TCursorShape cursor);
+    void SetStatusText(const std::string& text) override;
+    void SetCursor(TCursorShape cursor) override;
+    // The context a command of the window runs in: the installation, the
+    // window's view and status, and wait.
+    TCommandContext Context(TWait& wait);
     void ClearMeters();
     // Forgets what the last data folder check found (backup and version
     // labels, school title, backup folder, mail settings): the data field
@@ -402,7 +391,8 @@ private:
     TCommandResult Guarded(TCommandResult (TfrmMain::*command)());
 
     TMainWindowServices services_;
-    std::map<std::string, std::unique_ptr<TSignIn>> signIns_;  // by the name the sign-in is kept under
+    TInstallation installation_;
+    TSignInSources signIns_{services_.Shell};
     std::array<TControlState, kControlCount> controls_;
     std::string caption_ = "TAV Zip";
     std::string statusText_;

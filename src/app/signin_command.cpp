@@ -1,11 +1,8 @@
-// The sign-in road of the mail command and the sign-in commands: the
-// settings come from TAVZip.ini next to the program, the token of the
-// signed-in mailbox replaces the password, and the window may sign in on
-// the spot when no sign-in is kept or the kept one has gone stale.
-//
-// One TSignIn per mailbox lives as long as the program: it is the token
-// source every send asks, so an access token still fresh is used again
-// instead of renewing the sign-in for each mail.
+// The sign-in road of the mail command and the sign-in commands: the token
+// of the signed-in mailbox replaces the password, and the window may sign in
+// on the spot when no sign-in is kept or the kept one has gone stale.
+
+#include "app/signin_command.h"
 
 #include "app/main_window.h"
 #include "platform/shell_open.h"
@@ -20,24 +17,28 @@ std::string NotSetUp() {
 std::string SignedIn(const std::string& mailbox) { return "Signed in as " + mailbox + "."; }
 }  // namespace signin_texts
 
-TSignInSettings TfrmMain::SignInSettings() const {
-    return ReadSignInSettings(TIniFile(ExeFolder + kSignInFileName), MailFrom);
+TSignInSettings InstallationSignInSettings(const TInstallation& installation) {
+    return ReadSignInSettings(TIniFile(installation.ExeFolder + kSignInFileName), installation.MailFrom);
 }
 
-TSignIn& TfrmMain::SignInFor(const TSignInSettings& settings) {
+TSignIn& TSignInSources::For(const TSignInSettings& settings, TCommandStatus& status, TMainWindowView& view) {
     std::unique_ptr<TSignIn>& signIn = signIns_[settings.StoreName()];
     // Settings changed since (another client, other addresses): a new source.
     if (!signIn || !(signIn->Settings() == settings)) {
         signIn = std::make_unique<TSignIn>(settings, [this](const std::string& url) {
-            return services_.Shell != nullptr && ShellOpenSucceeded(services_.Shell->Open(url));
+            return shell_ != nullptr && ShellOpenSucceeded(shell_->Open(url));
         });
     }
-    signIn->OnStatus = [this](const std::string& text) {
-        SetStatusText(text);
-        View().RepaintStatusBar();
+    signIn->OnStatus = [&status, &view](const std::string& text) {
+        status.SetStatusText(text);
+        view.RepaintStatusBar();
     };
     return *signIn;
 }
+
+TSignInSettings TfrmMain::SignInSettings() const { return InstallationSignInSettings(installation_); }
+
+TSignIn& TfrmMain::SignInFor(const TSignInSettings& settings) { return signIns_.For(settings, *this, View()); }
 
 std::string TfrmMain::SignedInToken(TSignIn& signIn) {
     const std::string problem = signIn.Settings().Problem();
@@ -92,47 +93,47 @@ std::string TfrmMain::SignInRefusal(const std::string& mailbox, const std::strin
     return text;
 }
 
-TCommandResult TfrmMain::SignIn(bool useCode) {
-    const TSignInSettings settings = SignInSettings();
+TCommandResult SignIn(const TCommandContext& context, TSignInSources& sources,
+                      const TSignInPromptFactory& createPrompt, bool useCode) {
+    TMainWindowView& view = context.View;
+    const TSignInSettings settings = InstallationSignInSettings(context.Installation);
     if (!settings.Active()) {
-        View().ShowMessage(signin_texts::NotSetUp());
+        view.ShowMessage(signin_texts::NotSetUp());
         return TCommandResult::crFailed;
     }
     const std::string problem = settings.Problem();
     if (!problem.empty()) {
-        View().ShowMessage(problem);
+        view.ShowMessage(problem);
         return TCommandResult::crFailed;
     }
-    Assert(static_cast<bool>(services_.CreateSignInPrompt), "SignIn: no sign-in prompt");
-    TSignIn& signIn = SignInFor(settings);
-    TWait wait([this] { View().ProcessMessages(); });
+    Assert(static_cast<bool>(createPrompt), "SignIn: no sign-in prompt");
+    TSignIn& signIn = sources.For(settings, context.Status, view);
     try {
-        std::unique_ptr<TSignInPrompt> prompt = services_.CreateSignInPrompt();
-        signIn.SignInInteractively(*prompt, useCode, wait);
+        std::unique_ptr<TSignInPrompt> prompt = createPrompt();
+        signIn.SignInInteractively(*prompt, useCode, context.Wait);
     } catch (const EWaitCancelled&) {
-        SetStatusText("");
-        View().ShowMessage(signin_texts::Cancelled);
+        context.Status.SetStatusText("");
+        view.ShowMessage(signin_texts::Cancelled);
         return TCommandResult::crCancelled;
     } catch (const ESignInError& e) {
-        SetStatusText("");
-        View().ShowMessage(e.what());
+        context.Status.SetStatusText("");
+        view.ShowMessage(e.what());
         return e.Failure() == TSignInFailure::sfCancelled ? TCommandResult::crCancelled : TCommandResult::crFailed;
     }
-    SetStatusText("");
-    View().ShowMessage(signin_texts::SignedIn(settings.Mailbox));
+    context.Status.SetStatusText("");
+    view.ShowMessage(signin_texts::SignedIn(settings.Mailbox));
     return TCommandResult::crSucceeded;
 }
 
-TCommandResult TfrmMain::SignOut() {
-    const TSignInSettings settings = SignInSettings();
+TCommandResult SignOut(const TCommandContext& context, TSignInSources& sources) {
+    const TSignInSettings settings = InstallationSignInSettings(context.Installation);
     if (!settings.Active() || settings.Mailbox.empty()) {
-        View().ShowMessage(signin_texts::NotSetUp());
+        context.View.ShowMessage(signin_texts::NotSetUp());
         return TCommandResult::crFailed;
     }
-    TWait wait([this] { View().ProcessMessages(); });
-    const std::string said = SignInFor(settings).SignOut(wait);
-    SetStatusText("");
-    View().ShowMessage(said);
+    const std::string said = sources.For(settings, context.Status, context.View).SignOut(context.Wait);
+    context.Status.SetStatusText("");
+    context.View.ShowMessage(said);
     return TCommandResult::crSucceeded;
 }
 
@@ -146,7 +147,8 @@ std::string TfrmMain::SignOutCaption() const { return "Sign out of " + SignInSet
 TCommandResult TfrmMain::SignOutClick() {
     if (busy_ || !SignOutOffered()) return TCommandResult::crIgnored;
     if (!View().ShowQuestion(SignOutCaption() + "?")) return TCommandResult::crCancelled;
-    return SignOut();
+    TWait wait([this] { View().ProcessMessages(); });
+    return tavzip::SignOut(Context(wait), signIns_);
 }
 
 }  // namespace tavzip

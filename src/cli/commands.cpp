@@ -12,6 +12,7 @@
 #include "app/build_settings.h"
 #include "app/main_window.h"
 #include "app/path_rules.h"
+#include "app/signin_command.h"
 #include "cli/console_view.h"
 #include "platform/file_system.h"
 #include "formats/version_info.h"
@@ -73,9 +74,8 @@ public:
         services.CreateCredentialsDialog = [this] {
             return std::unique_ptr<TCredentialsDialog>(new TCredentialsForward(credentials_));
         };
-        // Only the signin command signs in; send uses what it kept.
-        if (options_.Command == TCommand::SignIn)
-            services.CreateSignInPrompt = [this] { return std::unique_ptr<TSignInPrompt>(new TConsoleSignInPrompt(out_)); };
+        // Only the signin command signs in (through its own prompt); send
+        // uses what it kept.
         form_ = std::make_unique<TfrmMain>(services);
 
         switch (options_.Command) {
@@ -148,14 +148,14 @@ private:
 
     int Check(const std::optional<std::string>& data) {
         if (!StartChecked(data, false)) return kExitFailed;
-        view_.Info("Data folder: " + form_->DataFolder);
+        view_.Info("Data folder: " + form_->Installation().DataFolder);
         view_.Info("Last backed up on: " + form_->Text(TControl::lblBU));
         view_.Info("Utilities version: " + form_->Text(TControl::lblVers));
-        if (form_->MailHost.empty() || form_->MailFrom.empty())
+        if (form_->Installation().MailHost.empty() || form_->Installation().MailFrom.empty())
             view_.Info("Mail: not configured");
         else
-            view_.Info("Mail: " + form_->MailHost + " port " + std::to_string(form_->MailPort) + ", from " +
-                       form_->MailFrom + LoginText());
+            view_.Info("Mail: " + form_->Installation().MailHost + " port " + std::to_string(form_->Installation().MailPort) + ", from " +
+                       form_->Installation().MailFrom + LoginText());
         return kExitSucceeded;
     }
 
@@ -163,7 +163,7 @@ private:
     // (PROVIDER), signed in|not signed in".
     std::string LoginText() const {
         const TSignInSettings settings = form_->SignInSettings();
-        if (!settings.Active()) return form_->MailAuthenticate ? ", with login" : ", without login";
+        if (!settings.Active()) return form_->Installation().MailAuthenticate ? ", with login" : ", without login";
         const TSignIn signIn(settings, nullptr);
         const bool signedIn = signIn.SignedIn();
         const std::string storeProblem = signedIn ? std::string() : signIn.StoreProblem();
@@ -186,14 +186,25 @@ private:
 
     int SignIn(const std::optional<std::string>& data) {
         StartForSignIn(data);
-        const TCommandResult result = form_->SignIn(options_.Device);
+        TViewStatus status(view_);
+        TWait wait([this] { view_.ProcessMessages(); });
+        TSignInSources sources(&shell_);
+        const TSignInPromptFactory prompt = [this] {
+            return std::unique_ptr<TSignInPrompt>(new TConsoleSignInPrompt(out_));
+        };
+        const TCommandContext context{form_->Installation(), view_, status, wait};
+        const TCommandResult result = tavzip::SignIn(context, sources, prompt, options_.Device);
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
     }
 
     int SignOut(const std::optional<std::string>& data) {
         StartForSignIn(data);
-        const TCommandResult result = form_->SignOut();
+        TViewStatus status(view_);
+        TWait wait([this] { view_.ProcessMessages(); });
+        TSignInSources sources(&shell_);
+        const TCommandContext context{form_->Installation(), view_, status, wait};
+        const TCommandResult result = tavzip::SignOut(context, sources);
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
     }
@@ -216,12 +227,12 @@ private:
 
     int Send(const std::optional<std::string>& data) {
         if (!StartChecked(data)) return kExitFailed;
-        if (form_->ArchiveList.Empty()) {
+        if (form_->Installation().ArchiveList.Empty()) {
             view_.Error(texts::NoArchiveToSend);
             return kExitFailed;
         }
-        if (form_->MailHost.empty() || form_->MailFrom.empty()) {
-            view_.Error("mail is not configured in " + form_->DataFolder + "PELEDIT.INI");
+        if (form_->Installation().MailHost.empty() || form_->Installation().MailFrom.empty()) {
+            view_.Error("mail is not configured in " + form_->Installation().DataFolder + "PELEDIT.INI");
             return kExitFailed;
         }
         if (!form_->NewestArchiveIsThisYear()) return NotThisYear();
@@ -245,14 +256,14 @@ private:
         form_->Start(std::nullopt, false);
         form_->UpdateButtons();
         view_.Flush(false);
-        if (!form_->ArchiveList.Empty() && !form_->NewestArchiveIsThisYear()) return NotThisYear();
+        if (!form_->Installation().ArchiveList.Empty() && !form_->NewestArchiveIsThisYear()) return NotThisYear();
         const TCommandResult result = form_->btnCopyClick();
         view_.Flush(Failed(result));
         return Failed(result) ? kExitFailed : kExitSucceeded;
     }
 
     int NotThisYear() {
-        view_.Error("the newest archive " + form_->ArchiveList.Newest() +
+        view_.Error("the newest archive " + form_->Installation().ArchiveList.Newest() +
                     " was not made this year; make a new one with: tavzip-cli zip --scis ID");
         return kExitFailed;
     }
@@ -260,7 +271,7 @@ private:
     int List() {
         form_->Start(std::nullopt, false);
         view_.Flush(false);
-        for (const std::string& path : form_->ArchiveList.Items()) view_.Info(path);
+        for (const std::string& path : form_->Installation().ArchiveList.Items()) view_.Info(path);
         return kExitSucceeded;
     }
 

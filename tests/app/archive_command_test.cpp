@@ -64,7 +64,7 @@ TEST_F(ArchiveCommandTest, PacksTheThreeBackupFilesIntoANewListedArchive) {
     installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "old");
     installation_.Drive.WriteFile("Program/TAV12345-2612020800.ZIP", "older");
     Start();
-    ASSERT_EQ(form().ArchiveList.Count(), 2u);
+    ASSERT_EQ(form().Installation().ArchiveList.Count(), 2u);
     installation_.Drive.WriteFile("Program/TAV99-2612030800.ZIP", "made after the scan");
 
     EXPECT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
@@ -75,7 +75,7 @@ TEST_F(ArchiveCommandTest, PacksTheThreeBackupFilesIntoANewListedArchive) {
     EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612010800.ZIP"));
     EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612020800.ZIP"));
     // Not listed before, so not deleted; listed again by the scan.
-    EXPECT_EQ(form().ArchiveList.Items(),
+    EXPECT_EQ(form().Installation().ArchiveList.Items(),
               (std::vector<std::string>{path, "T:\\Program\\TAV99-2612030800.ZIP"}));
     ExpectRestored();
     EXPECT_EQ(view().StatusTexts[0], "Compressing file T:\\Pelmark\\Backup\\$Details.txt");
@@ -104,7 +104,7 @@ TEST_F(ArchiveCommandTest, TwoRunsInOneMinuteGiveOneArchiveListedOnce) {
     Start();
     EXPECT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
     EXPECT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
-    ASSERT_EQ(form().ArchiveList.Count(), 1u);
+    ASSERT_EQ(form().Installation().ArchiveList.Count(), 1u);
     EXPECT_EQ(testing::PeerListing(ProgramHost("TAV12345-2612150905.ZIP")).size(), 3u);
     EXPECT_EQ(testing::PeerComplaints(ProgramHost("TAV12345-2612150905.ZIP")), "");
 }
@@ -116,14 +116,14 @@ TEST_F(ArchiveCommandTest, TheArchiveOfThePreviousRunIsReleasedAndDeleted) {
     window_->Now->minute = 6;
     ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
     EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612150905.ZIP"));
-    EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612150906.ZIP"});
+    EXPECT_EQ(form().Installation().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612150906.ZIP"});
 }
 
 // With nothing listed, Copy has nothing to copy and reads nothing outside
 // the list.
 TEST_F(ArchiveCommandTest, CopyWithAnEmptyListReadsNothing) {
     Start();
-    ASSERT_TRUE(form().ArchiveList.Empty());
+    ASSERT_TRUE(form().Installation().ArchiveList.Empty());
     window_->Browser.Answers.push_back({{"T:\\"}, true});
     EXPECT_EQ(form().btnCopyClick(), TCommandResult::crFailed);
     EXPECT_EQ(view().Texts().back(), texts::NoArchiveToCopy);
@@ -140,7 +140,7 @@ TEST_F(ArchiveCommandTest, AnIdThatCannotBeAFileNameIsRefusedBeforeAnythingIsDel
         EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Error);
         EXPECT_NE(view().Messages[0].Text.find("SCIS ID"), std::string::npos);
         EXPECT_TRUE(FileExists("T:\\Program\\TAV12345-2612010800.ZIP")) << id;
-        EXPECT_EQ(form().ArchiveList.Count(), 1u);
+        EXPECT_EQ(form().Installation().ArchiveList.Count(), 1u);
         EXPECT_EQ(form().AbZipper1().FileName(), "");
     }
     // Blanks are allowed and used as typed.
@@ -223,7 +223,7 @@ TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehi
         installation_.Write();
         installation_.Drive.WriteFile("Program/TAV12345-2612010800.ZIP", "the last good archive");
         Start(c.scisId);
-        ASSERT_EQ(form().ArchiveList.Count(), 1u) << c.what;
+        ASSERT_EQ(form().Installation().ArchiveList.Count(), 1u) << c.what;
         ASSERT_TRUE(form().Enabled(TControl::btnSend)) << c.what;
         if (c.before) c.before();
         std::function<void()> change = c.change;
@@ -252,7 +252,7 @@ TEST_F(ArchiveCommandTest, AFailedRunKeepsTheLastGoodArchiveAndLeavesNothingBehi
         }
         EXPECT_FALSE(change) << c.what << ": the change never ran";
         EXPECT_EQ(testing::ReadHostFile(host("Program/TAV12345-2612010800.ZIP")), "the last good archive") << c.what;
-        EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"})
+        EXPECT_EQ(form().Installation().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"})
             << c.what;
         EXPECT_TRUE(form().Enabled(TControl::btnSend)) << c.what;
         EXPECT_TRUE(form().Enabled(TControl::btnCopy)) << c.what;
@@ -277,7 +277,7 @@ TEST_F(ArchiveCommandTest, AReadOnlyListedArchiveStaysAndIsListedAgain) {
     ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
     EXPECT_EQ(testing::ReadHostFile(ProgramHost("TAV12345-2612010800.ZIP")), "kept");
     EXPECT_FALSE(FileExists("T:\\Program\\TAV12345-2612020800.ZIP"));
-    EXPECT_EQ(form().ArchiveList.Items(), (std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP",
+    EXPECT_EQ(form().Installation().ArchiveList.Items(), (std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP",
                                                                     "T:\\Program\\TAV12345-2612150905.ZIP"}));
 }
 
@@ -294,9 +294,9 @@ TEST_F(ArchiveCommandTest, ArchiveShapedLinksAreNeitherListedNorFollowed) {
                       ProgramHost("TAV12345-2612150905.ZIP").c_str()),
               0);
     Start();
-    EXPECT_TRUE(form().ArchiveList.Empty());
+    EXPECT_TRUE(form().Installation().ArchiveList.Empty());
     ASSERT_EQ(form().btnZipClick(), TCommandResult::crSucceeded);
-    EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612150905.ZIP"});
+    EXPECT_EQ(form().Installation().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612150905.ZIP"});
     EXPECT_FALSE(std::filesystem::is_symlink(ProgramHost("TAV12345-2612150905.ZIP")));
     EXPECT_FALSE(std::filesystem::exists(installation_.Drive.HostPath("secret/written.zip")));
     EXPECT_TRUE(std::filesystem::is_symlink(ProgramHost("TAV12345-2612010800.ZIP")));
@@ -348,7 +348,7 @@ TEST_F(ArchiveCommandTest, AnotherRunInTheFolderStopsZipAndCleanUpSparesOtherFil
         std::set<std::string> now = testing::HostFolderNames(installation_.Drive.HostPath("Program"));
         now.erase(kRunLockFileName);
         EXPECT_EQ(now, before);
-        EXPECT_EQ(form().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"});
+        EXPECT_EQ(form().Installation().ArchiveList.Items(), std::vector<std::string>{"T:\\Program\\TAV12345-2612010800.ZIP"});
         EXPECT_TRUE(form().Enabled(TControl::btnSend));
     }
     view().Forget();
@@ -431,7 +431,7 @@ TEST_F(ArchiveCommandTest, AProgramOnNoDriveSaysSoAndWritesNothing) {
     ASSERT_TRUE(form.Enabled(TControl::btnZip));
     EXPECT_EQ(form.btnZipClick(), TCommandResult::crFailed);
 
-    EXPECT_EQ(form.ExeFolder, "");
+    EXPECT_EQ(form.Installation().ExeFolder, "");
     ASSERT_FALSE(view.Messages.empty());
     EXPECT_EQ(view.Messages.back().Kind, TShownMessage::Error);
     EXPECT_EQ(view.Messages.back().Text, texts::NoProgramFolder);

@@ -56,8 +56,8 @@ protected:
 TEST_F(DataFolderCheckTest, AFolderWithOrWithoutBackslashGivesOneDataFolder) {
     for (const char* typed : {"T:\\Pelmark", "T:\\Pelmark\\", "  T:\\Pelmark\t"}) {
         EXPECT_EQ(Check(typed), TCommandResult::crSucceeded) << typed;
-        EXPECT_EQ(form().DataFolder, "T:\\Pelmark\\");
-        EXPECT_EQ(form().BackupFolder, "T:\\Pelmark\\Backup\\");
+        EXPECT_EQ(form().Installation().DataFolder, "T:\\Pelmark\\");
+        EXPECT_EQ(form().Installation().BackupFolder, "T:\\Pelmark\\Backup\\");
         EXPECT_EQ(form().Text(TControl::lblBU), "14 December 2026 at 16:45");
         ExpectCursorAndStatusRestored();
         EXPECT_GE(view().StatusRepaints, 2);
@@ -87,8 +87,8 @@ TEST_F(DataFolderCheckTest, EachMissingFileIsReportedAndEmptiesTheDataField) {
         EXPECT_EQ(view().Texts(), std::vector<std::string>{std::string("Unable to locate file ") + c.Reported});
         EXPECT_EQ(view().Messages[0].Kind, TShownMessage::Plain);
         EXPECT_EQ(view().Beeps, 1);
-        EXPECT_EQ(form().DataFolder, "");
-        EXPECT_EQ(form().BackupFolder, "");
+        EXPECT_EQ(form().Installation().DataFolder, "");
+        EXPECT_EQ(form().Installation().BackupFolder, "");
         EXPECT_EQ(form().Text(TControl::edtData), "");
         EXPECT_EQ(form().Text(TControl::lblBU), "");
         EXPECT_EQ(form().Text(TControl::lblVers), "");
@@ -115,12 +115,12 @@ TEST_F(DataFolderCheckTest, ABareDriveBecomesItsRootAndOneLetterStaysAsTyped) {
 
 TEST_F(DataFolderCheckTest, ABlankDataFieldDoesNothingButClearTheLabels) {
     form().UserEdited(TControl::edtID, "77");
-    const std::string folder = form().DataFolder;
+    const std::string folder = form().Installation().DataFolder;
     EXPECT_EQ(Check("  \t "), TCommandResult::crFailed);
-    EXPECT_EQ(form().DataFolder, folder);
+    EXPECT_EQ(form().Installation().DataFolder, folder);
     EXPECT_EQ(form().Text(TControl::lblBU), "");
     EXPECT_EQ(form().Text(TControl::lblVers), "");
-    EXPECT_EQ(form().DetailsTitle, "");
+    EXPECT_EQ(form().Installation().DetailsTitle, "");
     EXPECT_EQ(form().ScisId, "77");
     EXPECT_TRUE(view().Cursors.empty());
     EXPECT_TRUE(view().Messages.empty());
@@ -167,10 +167,10 @@ TEST_F(DataFolderCheckTest, SettingsAreReadAsIntegersAndFlags) {
         installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", std::string("[mailsender]\nhost = h\nfrom=f\nPort=") +
                                                                  c.Port + "\nAuthenticate=" + c.Authenticate + "\n");
         Check("T:\\Pelmark");
-        EXPECT_EQ(form().MailPort, c.ExpectedPort) << c.Port;
-        EXPECT_EQ(form().MailPortProblem, c.Problem) << c.Port;
-        EXPECT_EQ(form().MailAuthenticate, c.ExpectedAuthenticate) << c.Authenticate;
-        EXPECT_EQ(form().MailHost, "h");
+        EXPECT_EQ(form().Installation().MailPort, c.ExpectedPort) << c.Port;
+        EXPECT_EQ(form().Installation().MailPortProblem, c.Problem) << c.Port;
+        EXPECT_EQ(form().Installation().MailAuthenticate, c.ExpectedAuthenticate) << c.Authenticate;
+        EXPECT_EQ(form().Installation().MailHost, "h");
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(DataFolderCheckTest, TheBackupStampBecomesTheLabel) {
         view().Forget();
         EXPECT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
         EXPECT_EQ(form().Text(TControl::lblBU), c.Label) << c.Details.substr(0, 40);
-        EXPECT_EQ(form().DetailsTitle, c.Title);
+        EXPECT_EQ(form().Installation().DetailsTitle, c.Title);
         EXPECT_EQ(form().Text(TControl::lblVers), "6.2.0.14");  // shown also without a stamp
         EXPECT_TRUE(view().Messages.empty());
     }
@@ -215,8 +215,8 @@ TEST_F(DataFolderCheckTest, AHugeSettingsFileIsReadInPartAndSaysSo) {
     text += "[Late]\r\nKey=never read\r\n";
     installation_.Drive.WriteFile("Pelmark/PELEDIT.INI", text);
     EXPECT_EQ(Check("T:\\Pelmark"), TCommandResult::crSucceeded);
-    EXPECT_EQ(form().MailHost, "mail.school.example");
-    EXPECT_EQ(form().MailPort, 2525);
+    EXPECT_EQ(form().Installation().MailHost, "mail.school.example");
+    EXPECT_EQ(form().Installation().MailPort, 2525);
     EXPECT_EQ(view().Texts(), std::vector<std::string>{"The settings file T:\\Pelmark\\PELEDIT.INI is larger than 2 MB; "
                                                         "only its first 2 MB were read."});
     const TIniFile settings("T:\\Pelmark\\PELEDIT.INI");
@@ -311,18 +311,18 @@ protected:
     // The state a good check of T:\Pelmark leaves.
     void ExpectGoodCheckOfPelmark() {
         EXPECT_EQ(form().Text(TControl::lblBU), "14 December 2026 at 16:45");
-        EXPECT_EQ(form().DetailsTitle, TSampleInstallation::kTitle);
-        EXPECT_EQ(form().BackupFolder, "T:\\Pelmark\\Backup\\");
+        EXPECT_EQ(form().Installation().DetailsTitle, TSampleInstallation::kTitle);
+        EXPECT_EQ(form().Installation().BackupFolder, "T:\\Pelmark\\Backup\\");
         EXPECT_TRUE(form().Enabled(TControl::btnZip));
         EXPECT_TRUE(form().Enabled(TControl::btnSend));
     }
     void ExpectNothingChecked() {
         EXPECT_EQ(form().Text(TControl::lblBU), "");
         EXPECT_EQ(form().Text(TControl::lblVers), "");
-        EXPECT_EQ(form().DetailsTitle, "");
-        EXPECT_EQ(form().BackupFolder, "");
-        EXPECT_EQ(form().MailHost, "");
-        EXPECT_EQ(form().MailFrom, "");
+        EXPECT_EQ(form().Installation().DetailsTitle, "");
+        EXPECT_EQ(form().Installation().BackupFolder, "");
+        EXPECT_EQ(form().Installation().MailHost, "");
+        EXPECT_EQ(form().Installation().MailFrom, "");
         EXPECT_FALSE(form().Enabled(TControl::btnZip));
         EXPECT_FALSE(form().Enabled(TControl::btnSend));
     }
@@ -343,7 +343,7 @@ TEST_F(StaleCheckTest, EditingTheDataFieldForgetsTheCheckUntilTheNextOne) {
 
     // A check of the folder now named finds that folder's school.
     EXPECT_EQ(Check("T:\\Schools\\Other"), TCommandResult::crSucceeded);
-    EXPECT_EQ(form().DetailsTitle, "Other School");
+    EXPECT_EQ(form().Installation().DetailsTitle, "Other School");
     EXPECT_EQ(form().Text(TControl::lblBU), "1 December 2026 at 08:00");
     EXPECT_TRUE(form().Enabled(TControl::btnZip));
     EXPECT_TRUE(form().Enabled(TControl::btnSend));

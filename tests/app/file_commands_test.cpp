@@ -139,7 +139,7 @@ TEST_F(FileCommandsTest, ACopyThatFillsTheDiskKeepsWhatWasThereAndSaysWhy) {
 TEST_F(FileCommandsTest, CopyTakesTheNewestArchiveNotTheLastInTheList) {
     installation_.Drive.WriteFile("Program/TAV9-2612100900.ZIP", "kept, read-only, of another ID");
     form().ScanArchives();
-    ASSERT_EQ(form().ArchiveList.Last(), "T:\\Program\\TAV9-2612100900.ZIP");
+    ASSERT_EQ(form().Installation().ArchiveList.Last(), "T:\\Program\\TAV9-2612100900.ZIP");
     installation_.Drive.MakeFolder("Stick");
     browser().Answers.push_back({{"T:\\Stick"}, true});
     EXPECT_EQ(form().btnCopyClick(), TCommandResult::crSucceeded);
@@ -206,7 +206,7 @@ TEST_F(FileCommandsTest, TheFolderButtonPutsTheFolderInTheFieldAndChecksIt) {
     EXPECT_EQ(form().btnSFolderClick(), TCommandResult::crSucceeded);
     EXPECT_EQ(browser().Prompts, std::vector<std::string>{"Select folder containing Korvane data"});
     EXPECT_EQ(form().Text(TControl::edtData), "T:\\Other");
-    EXPECT_EQ(form().DataFolder, "T:\\Other\\");
+    EXPECT_EQ(form().Installation().DataFolder, "T:\\Other\\");
     EXPECT_EQ(form().Text(TControl::lblVers), "6.2.0.14");
 
     // A folder without Backup: reported, and the field is emptied.

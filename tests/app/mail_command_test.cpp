@@ -113,7 +113,7 @@ TEST_F(MailCommandTest, TheAttachmentIsTheNewestArchiveNotTheLastInTheList) {
     installation_.Drive.WriteFile("Program/TAV9-2601100900.ZIP", "an old archive of another ID");
     chmod(installation_.Drive.HostPath("Program/TAV9-2601100900.ZIP").c_str(), 0444);
     const TSmtpRecord record = SendThrough(TSmtpPlay{}, 0, TCommandResult::crSucceeded);
-    EXPECT_EQ(form().ArchiveList.Last(), "T:\\Program\\TAV9-2601100900.ZIP");
+    EXPECT_EQ(form().Installation().ArchiveList.Last(), "T:\\Program\\TAV9-2601100900.ZIP");
     EXPECT_EQ(view().Texts(), std::vector<std::string>{"Email has been sent!"});
     bool newest = false, old = false;
     for (const std::string& line : record.Data) {
@@ -313,7 +313,9 @@ TEST_F(MailCommandTest, TwoSendsCarryOneAttachmentEachTheNewestAtTheTime) {
     installation_.Drive.WriteFile("Program/TAV12345-2612151000.ZIP", "newer");
     form().ScanArchives();
     TScriptServer again([&](TScriptPeer& peer) { testing::PlaySmtp(peer, TSmtpPlay{}, second); });
-    form().MailPort = again.Port();
+    installation_.Drive.WriteFile(
+        "Pelmark/PELEDIT.INI", TSampleInstallation::Settings("127.0.0.1", again.Port(), "library@school.example", 0));
+    ASSERT_EQ(form().btnCheckClick(), TCommandResult::crSucceeded);  // the check reads the new port
     ASSERT_EQ(form().btnSendClick(), TCommandResult::crSucceeded);
     again.Finish();
     EXPECT_EQ(form().MailMessage().MessageParts.Count(), 1u);

@@ -37,17 +37,17 @@ TEST_F(MainWindowTest, StartFindsTheInstallationChecksItAndSetsTheCaption) {
     ASSERT_TRUE(IsExampleBuild());
     EXPECT_EQ(form.Caption(), "TAV Zip  (1.3.3.0)  (example build)");
     EXPECT_EQ(window.View.Caption, "TAV Zip  (1.3.3.0)  (example build)");
-    EXPECT_EQ(form.ExeFolder, "T:\\Program\\");
+    EXPECT_EQ(form.Installation().ExeFolder, "T:\\Program\\");
     EXPECT_EQ(form.Text(TControl::edtData), "T:\\Pelmark");
-    EXPECT_EQ(form.DataFolder, "T:\\Pelmark\\");
-    EXPECT_EQ(form.BackupFolder, "T:\\Pelmark\\Backup\\");
+    EXPECT_EQ(form.Installation().DataFolder, "T:\\Pelmark\\");
+    EXPECT_EQ(form.Installation().BackupFolder, "T:\\Pelmark\\Backup\\");
     EXPECT_EQ(form.Text(TControl::lblBU), "14 December 2026 at 16:45");
     EXPECT_EQ(form.Text(TControl::lblVers), "6.2.0.14");
-    EXPECT_EQ(form.DetailsTitle, "Harbour View School");
-    EXPECT_EQ(form.MailHost, "mail.school.example");
-    EXPECT_EQ(form.MailPort, 25);
-    EXPECT_EQ(form.MailFrom, "library@school.example");
-    EXPECT_FALSE(form.MailAuthenticate);
+    EXPECT_EQ(form.Installation().DetailsTitle, "Harbour View School");
+    EXPECT_EQ(form.Installation().MailHost, "mail.school.example");
+    EXPECT_EQ(form.Installation().MailPort, 25);
+    EXPECT_EQ(form.Installation().MailFrom, "library@school.example");
+    EXPECT_FALSE(form.Installation().MailAuthenticate);
     EXPECT_TRUE(window.View.Messages.empty());
     EXPECT_EQ(form.Text(TControl::edtWeb), "https://survey.example.com/upload?action=tavupload");
 
@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, WithoutAnInstallationStartLeavesCheckAndZipDisabled) {
     TfrmMain& form = *window.Form;
     form.FormCreate();
     EXPECT_EQ(form.Text(TControl::edtData), "");
-    EXPECT_EQ(form.ArchiveList.Count(), 1u);
+    EXPECT_EQ(form.Installation().ArchiveList.Count(), 1u);
     for (TControl c : {TControl::btnCheck, TControl::btnZip, TControl::btnSend, TControl::btnWeb, TControl::btnCopy})
         EXPECT_FALSE(form.Enabled(c)) << ControlName(c);
     // The first edit re-evaluates the buttons; an archive of this year
@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, WithoutAnInstallationStartLeavesCheckAndZipDisabled) {
     EXPECT_TRUE(form.Enabled(TControl::btnWeb));
     EXPECT_TRUE(form.Enabled(TControl::btnCopy));
     EXPECT_FALSE(form.Enabled(TControl::btnSend));
-    EXPECT_EQ(form.DataFolder, "");
+    EXPECT_EQ(form.Installation().DataFolder, "");
     // Blanks count as text for Check.
     form.UserEdited(TControl::edtData, "   ");
     EXPECT_TRUE(form.Enabled(TControl::btnCheck));
@@ -127,16 +127,16 @@ TEST_F(MainWindowTest, ScanArchivesListsArchiveNamesOfTheProgramFolderOnly) {
     installation.Drive.MakeFolder("Program/TAV9-2612151030.ZIP");
     TWindowHarness window(installation);
     TfrmMain& form = *window.Form;
-    form.ExeFolder = installation.ProgramFolder;
     const std::string before = GetCurrentDir();
+    form.Start(std::nullopt, false);  // the program folder found and scanned, without a check
     form.ScanArchives();
     EXPECT_EQ(GetCurrentDir(), before);
-    ASSERT_EQ(form.ArchiveList.Count(), 3u);
-    EXPECT_EQ(form.ArchiveList[0], "T:\\Program\\TAV-2612151031.ZIP");
-    EXPECT_EQ(form.ArchiveList[1], "T:\\Program\\tav12-2601010000.zip");
-    EXPECT_EQ(form.ArchiveList[2], "T:\\Program\\TAV12-2612151030.ZIP");
+    ASSERT_EQ(form.Installation().ArchiveList.Count(), 3u);
+    EXPECT_EQ(form.Installation().ArchiveList[0], "T:\\Program\\TAV-2612151031.ZIP");
+    EXPECT_EQ(form.Installation().ArchiveList[1], "T:\\Program\\tav12-2601010000.zip");
+    EXPECT_EQ(form.Installation().ArchiveList[2], "T:\\Program\\TAV12-2612151030.ZIP");
     form.ScanArchives();  // scanning again adds nothing twice
-    EXPECT_EQ(form.ArchiveList.Count(), 3u);
+    EXPECT_EQ(form.Installation().ArchiveList.Count(), 3u);
 }
 
 // UpdateButtons over the newest archive's name, the year and the settings.
@@ -157,7 +157,7 @@ TEST_P(UpdateButtonsTest, WebSendAndCopyFollowTheNewestArchive) {
     TWindowHarness window(installation, At(2026, 1, 2));
     TfrmMain& form = *window.Form;
     form.FormCreate();
-    ASSERT_EQ(form.ArchiveList.Count(), 1u);
+    ASSERT_EQ(form.Installation().ArchiveList.Count(), 1u);
     EXPECT_EQ(form.Enabled(TControl::btnWeb), c.Web);
     EXPECT_EQ(form.Enabled(TControl::btnSend), c.Send);
     EXPECT_EQ(form.Enabled(TControl::btnCopy), c.Copy);
@@ -181,8 +181,8 @@ TEST_F(MainWindowTest, TheButtonsFollowTheLatestArchiveNotTheLastInTheList) {
     TWindowHarness window(installation, At(2026, 1, 2));
     TfrmMain& form = *window.Form;
     form.FormCreate();
-    EXPECT_EQ(form.ArchiveList.Last(), "T:\\Program\\TAV9-2512311200.ZIP");  // the shown order stays
-    EXPECT_EQ(form.ArchiveList.Newest(), "T:\\Program\\TAV1-2601020800.ZIP");
+    EXPECT_EQ(form.Installation().ArchiveList.Last(), "T:\\Program\\TAV9-2512311200.ZIP");  // the shown order stays
+    EXPECT_EQ(form.Installation().ArchiveList.Newest(), "T:\\Program\\TAV1-2601020800.ZIP");
     EXPECT_TRUE(form.Enabled(TControl::btnWeb));
     EXPECT_TRUE(form.Enabled(TControl::btnSend));
     EXPECT_TRUE(form.Enabled(TControl::btnCopy));
@@ -207,9 +207,9 @@ TEST_F(MainWindowTest, TypingTheWebsiteChangesOnlyButtonStates) {
     TWindowHarness window(installation, At(2026, 12, 15));
     TfrmMain& form = *window.Form;
     form.FormCreate();
-    const std::string folder = form.DataFolder;
+    const std::string folder = form.Installation().DataFolder;
     form.UserEdited(TControl::edtWeb, "");
-    EXPECT_EQ(form.DataFolder, folder);
+    EXPECT_EQ(form.Installation().DataFolder, folder);
     EXPECT_EQ(form.Text(TControl::lblBU), "14 December 2026 at 16:45");
     form.UserEdited(TControl::edtData, "");
     EXPECT_EQ(form.Text(TControl::lblBU), "");

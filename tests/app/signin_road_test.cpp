@@ -6,6 +6,7 @@
 // command with "Sign-in was cancelled." and nothing sent.
 
 #include "app/main_window.h"
+#include "app/signin_command.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,12 @@ TEST_F(SignInRoadTest, WithoutAKeptSignInTheBrowserIsSentToSignIn) {
 
     // The sign-in command cancelled the same way says it was cancelled.
     window_->View.Forget();
-    EXPECT_EQ(window_->Form->SignIn(false), TCommandResult::crCancelled);
+    TViewStatus status(window_->View);
+    TWait wait;
+    TSignInSources sources(&window_->Shell);
+    const TCommandContext context{window_->Form->Installation(), window_->View, status, wait};
+    const TSignInPromptFactory prompt = [this] { return std::make_unique<testing::TScriptedSignIn>(window_->SignIn); };
+    EXPECT_EQ(SignIn(context, sources, prompt, false), TCommandResult::crCancelled);
     EXPECT_EQ(window_->View.Texts(), std::vector<std::string>{"Sign-in was cancelled."});
     EXPECT_EQ(window_->SignIn.Opened, 2);
 }

@@ -321,7 +321,7 @@ TEST_F(MainFormTest, TheFolderBrowserShowsSelectionsInTheStatusBarAndStartsAtThe
                                                      QStringLiteral("T:\\Schools\\Library\\Backup"),
                                                      QStringLiteral("T:\\Schools\\Library")}));
     EXPECT_EQ(form->edtData->text(), QStringLiteral("T:\\Schools\\Library"));
-    EXPECT_EQ(form->Logic().DataFolder, "T:\\Schools\\Library\\");
+    EXPECT_EQ(form->Logic().Installation().DataFolder, "T:\\Schools\\Library\\");
     EXPECT_EQ(form->lblBU->text(), QStringLiteral("14 December 2026 at 16:45")) << "the check ran";
 
     // The next opening starts on the folder chosen last, expanded down to
@@ -449,10 +449,10 @@ TEST_F(MainFormTest, TheSampleInstallationScriptMakesAnInstallationTheWindowAcce
     EXPECT_EQ(form.edtData->text(), QStringLiteral("D:\\Pelmark"));
     EXPECT_TRUE(form.lblBU->text().startsWith(QStringLiteral("1 March 2026 at "))) << form.lblBU->text().toStdString();
     EXPECT_EQ(form.lblVers->text(), QStringLiteral("7.1.0.3"));
-    EXPECT_EQ(form.Logic().MailHost, "127.0.0.1");
-    EXPECT_EQ(form.Logic().MailPort, 2626);
-    EXPECT_FALSE(form.Logic().MailAuthenticate);
-    EXPECT_EQ(form.Logic().DetailsTitle, "Bay School");
+    EXPECT_EQ(form.Logic().Installation().MailHost, "127.0.0.1");
+    EXPECT_EQ(form.Logic().Installation().MailPort, 2626);
+    EXPECT_FALSE(form.Logic().Installation().MailAuthenticate);
+    EXPECT_EQ(form.Logic().Installation().DetailsTitle, "Bay School");
 
     drive.MakeFolder("TAVZip");
     testing::TypeText(form.edtID, QStringLiteral("12345"));

@@ -401,7 +401,7 @@ TEST_F(MainFormWin32Test, TheFolderBrowserShowsSelectionsInTheStatusBarAndStarts
     EXPECT_EQ(statusWhileOpen,
               std::vector<std::string>({"T:\\Schools", "T:\\Schools\\Library"}));
     EXPECT_EQ(Text(*form, "edtData"), "T:\\Schools\\Library");
-    EXPECT_EQ(form->Logic().DataFolder, "T:\\Schools\\Library\\");
+    EXPECT_EQ(form->Logic().Installation().DataFolder, "T:\\Schools\\Library\\");
     EXPECT_EQ(Text(*form, "lblBU"), "14 December 2026 at 16:45") << "the check ran";
 
     // The next opening starts on the folder chosen last; cancelling clears
