@@ -10,7 +10,6 @@
 #include "platform/file_system.h"
 #include "platform/platform_error.h"
 #include "platform/run_guard.h"
-#include "platform/shell_open.h"
 #include "platform/text.h"
 
 namespace tavzip {
