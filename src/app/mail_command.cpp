@@ -237,7 +237,6 @@ TfrmMain::TSendOutcome TfrmMain::TransmitWhileWaiting(TSignIn* signIn) {
             View().RepaintStatusBar();
         }
     });
-    sending_ = true;
     messageEnded_ = false;
     sendWait_ = &wait;
     SMTP_.SetWait(&wait);
@@ -251,7 +250,6 @@ TfrmMain::TSendOutcome TfrmMain::TransmitWhileWaiting(TSignIn* signIn) {
         SMTP_.OnMessageEnded = nullptr;
         SMTP_.SetWait(nullptr);
         sendWait_ = nullptr;
-        sending_ = false;
     });
     TSendOutcome outcome;
     outcome.Sent = Transmit(signIn, outcome);

@@ -229,7 +229,7 @@ bool TfrmMain::RequestClose() {
     if (!busy_) return true;
     // A send is stopped first, if the user wants that; the window closes
     // when the command has returned.
-    if (!sending_ || AskStopSending()) closeHeldBack_ = true;
+    if (!Sending() || AskStopSending()) closeHeldBack_ = true;
     return false;
 }
 

@@ -208,7 +208,7 @@ public:
     // Whether the mail command is running. While it waits on the network
     // the window keeps handling its messages; closing the window then asks
     // AskStopSending.
-    bool Sending() const { return sending_; }
+    bool Sending() const { return sendWait_ != nullptr; }
     // Asks whether to stop the running send; on Yes the send ends at its
     // next wait, the connection is dropped at once (the message is never
     // ended, so nothing is delivered) and "Sending was stopped." is shown.
@@ -402,8 +402,7 @@ private:
     bool closeHeldBack_ = false;  // RequestClose came while busy_
     TCalendarDate startDate_;  // the date the window was created
 
-    bool sending_ = false;        // the mail command runs
-    TWait* sendWait_ = nullptr;   // its wait, cancelled when the user stops it
+    TWait* sendWait_ = nullptr;   // the mail command's wait while it runs, cancelled when the user stops it
     bool messageEnded_ = false;   // its message was ended: it can no longer be stopped
     TUpdateThrottle workThrottle_;
     int32_t lastWorkCount_ = 0;
