@@ -173,7 +173,7 @@ private:
 
     // The installation is found as for send (its From is the default
     // mailbox), but a failed check does not stop a sign-in.
-    bool StartForSignIn(const std::optional<std::string>& data) {
+    void StartForSignIn(const std::optional<std::string>& data) {
         std::optional<std::string> folder = data;
         if (!folder) {
             folder = form_->FindDataFolder("Pelmark");
@@ -181,32 +181,35 @@ private:
         }
         form_->Start(folder && !folder->empty() ? folder : std::nullopt, folder && !folder->empty());
         view_.Flush(false);
-        return true;
+    }
+
+    // Runs unit(context, sources), a sign-in command, on the installation
+    // found, without a window.
+    template <class Unit>
+    int RunSignInUnit(const std::optional<std::string>& data, Unit unit) {
+        StartForSignIn(data);
+        TViewStatus status(view_);
+        TWait wait([this] { view_.ProcessMessages(); });
+        TSignInSources sources(&shell_);
+        const TCommandContext context{form_->Installation(), view_, status, wait};
+        const TCommandResult result = unit(context, sources);
+        view_.Flush(Failed(result));
+        return Failed(result) ? kExitFailed : kExitSucceeded;
     }
 
     int SignIn(const std::optional<std::string>& data) {
-        StartForSignIn(data);
-        TViewStatus status(view_);
-        TWait wait([this] { view_.ProcessMessages(); });
-        TSignInSources sources(&shell_);
         const TSignInPromptFactory prompt = [this] {
             return std::unique_ptr<TSignInPrompt>(new TConsoleSignInPrompt(out_));
         };
-        const TCommandContext context{form_->Installation(), view_, status, wait};
-        const TCommandResult result = tavzip::SignIn(context, sources, prompt, options_.Device);
-        view_.Flush(Failed(result));
-        return Failed(result) ? kExitFailed : kExitSucceeded;
+        return RunSignInUnit(data, [this, &prompt](const TCommandContext& context, TSignInSources& sources) {
+            return tavzip::SignIn(context, sources, prompt, options_.Device);
+        });
     }
 
     int SignOut(const std::optional<std::string>& data) {
-        StartForSignIn(data);
-        TViewStatus status(view_);
-        TWait wait([this] { view_.ProcessMessages(); });
-        TSignInSources sources(&shell_);
-        const TCommandContext context{form_->Installation(), view_, status, wait};
-        const TCommandResult result = tavzip::SignOut(context, sources);
-        view_.Flush(Failed(result));
-        return Failed(result) ? kExitFailed : kExitSucceeded;
+        return RunSignInUnit(data, [](const TCommandContext& context, TSignInSources& sources) {
+            return tavzip::SignOut(context, sources);
+        });
     }
 
     int Zip(const std::optional<std::string>& data) {
